@@ -4,6 +4,9 @@ set -euo pipefail
 TAMBLO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Lets ccache reuse objects between clones in different folders.
 export CCACHE_BASEDIR="$TAMBLO_ROOT"
+# The build folder is part of the hash of objects with debug information
+# unless told otherwise; clones in other folders then never share them.
+export CCACHE_NOHASHDIR=1
 TAMBLO_SYSDBA_PASSWORD="plumtree7"
 TAMBLO_FB_PORT=3050
 
