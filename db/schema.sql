@@ -110,4 +110,14 @@ END^
 
 SET TERM ; ^
 
+/* The schema's version: db/migrations/NNN-*.sql each bring it one step on
+   (scripts/upgradedb applies those a database lacks). A database made
+   before this table existed is at version 1. */
+CREATE TABLE TAMBLO_VERSAO (
+  VERSAO    INTEGER NOT NULL,
+  APLICADA  TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+  CONSTRAINT PK_TAMBLO_VERSAO PRIMARY KEY (VERSAO)
+);
+INSERT INTO TAMBLO_VERSAO (VERSAO) VALUES (1);
+
 COMMIT;

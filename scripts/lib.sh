@@ -168,3 +168,51 @@ build_tree() {
   fi
   cmake --build "$TAMBLO_ROOT/$dir"
 }
+
+# The isql target of a database: HOST/PORT:PATH, or PATH for the embedded engine.
+database_target() {
+  if [ -n "$1" ]; then printf '%s/%s:%s' "$1" "$TAMBLO_FB_PORT" "$2"; else printf '%s' "$2"; fi
+}
+
+# The schema version of a database (1 when it has no version table).
+database_version() {
+  local target out
+  target="$(database_target "$1" "$2")"
+  out="$(printf "SET HEADING OFF;\nSELECT 'V=' || COALESCE(MAX(VERSAO), 1) FROM TAMBLO_VERSAO;\n" |
+    isql-fb -q -user SYSDBA -password "$TAMBLO_SYSDBA_PASSWORD" "$target" 2>&1 || true)"
+  if [[ "$out" =~ V=([0-9]+) ]]; then
+    echo "${BASH_REMATCH[1]}"
+  elif [[ "$out" == *"TAMBLO_VERSAO"* ]]; then
+    echo 1
+  else
+    log "não foi possível ler a versão do banco $target: $out"
+    return 1
+  fi
+}
+
+# The migrations, in order: db/migrations/NNN-*.sql.
+migration_files() {
+  ls "$TAMBLO_ROOT"/db/migrations/[0-9][0-9][0-9]-*.sql 2>/dev/null | sort
+}
+
+# Applies to the database the migrations above its version, each in its own
+# isql run (a failed one stops the upgrade where it failed).
+upgrade_database() {
+  local host="$1" path="$2" target version f n
+  target="$(database_target "$host" "$path")"
+  version="$(database_version "$host" "$path")"
+  if [ "$version" = 1 ]; then
+    # Databases made before the version table existed.
+    printf "CREATE TABLE TAMBLO_VERSAO (VERSAO INTEGER NOT NULL, APLICADA TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL, CONSTRAINT PK_TAMBLO_VERSAO PRIMARY KEY (VERSAO));\nCOMMIT;\nINSERT INTO TAMBLO_VERSAO (VERSAO) VALUES (1);\nCOMMIT;\n" |
+      isql-fb -q -user SYSDBA -password "$TAMBLO_SYSDBA_PASSWORD" "$target" >/dev/null 2>&1 || true
+  fi
+  while read -r f; do
+    [ -n "$f" ] || continue
+    n="$(basename "$f")"
+    n=$((10#${n%%-*}))
+    [ "$n" -gt "$version" ] || continue
+    log "aplicando a migração $(basename "$f") em $target"
+    { printf "SET SQL DIALECT 3;\nSET NAMES UTF8;\n"; cat "$f"; } |
+      isql-fb -q -b -ch UTF8 -user SYSDBA -password "$TAMBLO_SYSDBA_PASSWORD" "$target"
+  done < <(migration_files)
+}
