@@ -15,10 +15,20 @@ bool IdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
 }
 
-// Calls AOnCode for each stretch of SQL outside quotes and comments.
+// Calls AOnCode for each stretch of SQL outside quotes and comments. Quoted
+// text and comments go to the output as they are or, with ABlank, as spaces
+// (a quoted name keeps its quotes), so that nothing in them reads as code.
 template <class F>
-std::string ScanSql(const std::string& s, F&& AOnCode) {
+std::string ScanSql(const std::string& s, F&& AOnCode, bool ABlank = false) {
   std::string out;
+  auto other = [&](size_t AFrom, size_t ALength) {
+    if (!ABlank) {
+      out.append(s, AFrom, ALength);
+      return;
+    }
+    for (size_t k = AFrom; k < AFrom + ALength; ++k)
+      out += s[AFrom] == '"' && s[k] == '"' ? '"' : ' ';
+  };
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
@@ -34,17 +44,17 @@ std::string ScanSql(const std::string& s, F&& AOnCode) {
         }
         ++j;
       }
-      out.append(s, i, std::min(j + 1, s.size()) - i);
+      other(i, std::min(j + 1, s.size()) - i);
       i = j + 1;
     } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
       size_t j = s.find('\n', i);
       if (j == std::string::npos) j = s.size();
-      out.append(s, i, j - i);
+      other(i, j - i);
       i = j;
     } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
       size_t j = s.find("*/", i + 2);
       j = j == std::string::npos ? s.size() : j + 2;
-      out.append(s, i, j - i);
+      other(i, j - i);
       i = j;
     } else {
       i = AOnCode(s, i, out);
@@ -71,11 +81,15 @@ std::string ParseSqlParams(const std::string& ASQL, std::vector<std::string>& AN
 }
 
 std::string SqlBaseTable(const std::string& ASQL) {
-  // Blank out quoted text and comments, then look for the first FROM.
-  std::string code = ScanSql(ASQL, [](const std::string& s, size_t i, std::string& out) {
-    out += s[i];
-    return i + 1;
-  });
+  // Blank out quoted text and comments, then look for the first FROM; a
+  // quoted table name is read from the statement itself.
+  std::string code = ScanSql(
+      ASQL,
+      [](const std::string& s, size_t i, std::string& out) {
+        out += s[i];
+        return i + 1;
+      },
+      true);
   std::string upper = code;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   size_t pos = 0;
@@ -86,8 +100,8 @@ std::string SqlBaseTable(const std::string& ASQL) {
       size_t i = pos + 4;
       while (i < upper.size() && std::isspace(static_cast<unsigned char>(upper[i]))) ++i;
       if (i < upper.size() && upper[i] == '"') {
-        size_t j = code.find('"', i + 1);
-        return code.substr(i + 1, j == std::string::npos ? std::string::npos : j - i - 1);
+        size_t j = ASQL.find('"', i + 1);
+        return ASQL.substr(i + 1, j == std::string::npos ? std::string::npos : j - i - 1);
       }
       size_t j = i;
       while (j < upper.size() && IdentChar(upper[j])) ++j;
