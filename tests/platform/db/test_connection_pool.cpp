@@ -21,6 +21,9 @@ using testing_support::TTestDatabase;
 TEST(ConnectionPool, ThreadsOpeningAndClosingAtOnceNeverShareAnAttachment) {
   TTestDatabase database(TAccess::Server);
   TConnection::DetachPooled();
+  // The client library sets itself up on its first attachment, with
+  // synchronisation the thread checker cannot see into; attach once first.
+  database.Scalar("SELECT 1 FROM RDB$DATABASE");
   constexpr int kThreads = 6;
   constexpr int kRounds = 8;
 
