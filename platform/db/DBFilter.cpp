@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/Classes.h"
+
 namespace db {
 
 namespace {

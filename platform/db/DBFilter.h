@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/db/DB.h"
+#include "platform/db/DB.Record.h"
 
 namespace db {
 
