@@ -25,7 +25,6 @@ class TQtBackendPrivate {
   QTimer Ticker;
 };
 
-// Everything the program sets up on the Qt application happens here.
 TQtBackend::TQtBackend() : d(std::make_unique<TQtBackendPrivate>()) {
   qApp->installEventFilter(&d->Input);
   // Runs the calls the model queued (Release, PostMessage) even when no

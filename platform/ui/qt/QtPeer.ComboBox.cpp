@@ -41,13 +41,9 @@ void TQtComboBoxPeer::Sync(TControlChange AWhat) {
       SyncText();
       break;
     default:
-      TQtPeer::Sync(AWhat);
+      TQtTextBoxPeer::Sync(AWhat);
       break;
   }
-}
-
-void TQtComboBoxPeer::SyncBackground(QWidget*, QPalette& APalette) {
-  TextBoxBackground(APalette);
 }
 
 void TQtComboBoxPeer::SyncText() {

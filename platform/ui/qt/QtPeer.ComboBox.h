@@ -8,14 +8,13 @@
 
 namespace ui::qt {
 
-class TQtComboBoxPeer : public TQtPeer {
+class TQtComboBoxPeer : public TQtTextBoxPeer {
  public:
-  explicit TQtComboBoxPeer(TCustomComboBox& ACombo) : TQtPeer(ACombo), FCombo(ACombo) {}
+  explicit TQtComboBoxPeer(TCustomComboBox& ACombo) : TQtTextBoxPeer(ACombo), FCombo(ACombo) {}
 
  protected:
   QWidget* MakeWidget(QWidget* AParent) override;
   void Sync(TControlChange AWhat) override;
-  void SyncBackground(QWidget* AWidget, QPalette& APalette) override;
   // An editable combo box takes the focus in its line edit.
   QWidget* FocusWidget() const override;
 

@@ -35,13 +35,9 @@ void TQtDateTimePickerPeer::Sync(TControlChange AWhat) {
       de->setDisplayFormat(FPicker.Kind() == dtkDate ? "dd/MM/yyyy" : "HH:mm:ss");
       break;
     default:
-      TQtPeer::Sync(AWhat);
+      TQtTextBoxPeer::Sync(AWhat);
       break;
   }
-}
-
-void TQtDateTimePickerPeer::SyncBackground(QWidget*, QPalette& APalette) {
-  TextBoxBackground(APalette);
 }
 
 }  // namespace ui::qt

@@ -7,14 +7,14 @@
 
 namespace ui::qt {
 
-class TQtDateTimePickerPeer : public TQtPeer {
+class TQtDateTimePickerPeer : public TQtTextBoxPeer {
  public:
-  explicit TQtDateTimePickerPeer(TDateTimePicker& APicker) : TQtPeer(APicker), FPicker(APicker) {}
+  explicit TQtDateTimePickerPeer(TDateTimePicker& APicker)
+      : TQtTextBoxPeer(APicker), FPicker(APicker) {}
 
  protected:
   QWidget* MakeWidget(QWidget* AParent) override;
   void Sync(TControlChange AWhat) override;
-  void SyncBackground(QWidget* AWidget, QPalette& APalette) override;
 
  private:
   TDateTimePicker& FPicker;

@@ -62,13 +62,9 @@ void TQtEditPeer::Sync(TControlChange AWhat) {
       le->setReadOnly(FEdit.ReadOnly());
       break;
     default:
-      TQtPeer::Sync(AWhat);
+      TQtTextBoxPeer::Sync(AWhat);
       break;
   }
-}
-
-void TQtEditPeer::SyncBackground(QWidget*, QPalette& APalette) {
-  TextBoxBackground(APalette);
 }
 
 }  // namespace ui::qt

@@ -7,14 +7,13 @@
 
 namespace ui::qt {
 
-class TQtEditPeer : public TQtPeer {
+class TQtEditPeer : public TQtTextBoxPeer {
  public:
-  explicit TQtEditPeer(TCustomEdit& AEdit) : TQtPeer(AEdit), FEdit(AEdit) {}
+  explicit TQtEditPeer(TCustomEdit& AEdit) : TQtTextBoxPeer(AEdit), FEdit(AEdit) {}
 
  protected:
   QWidget* MakeWidget(QWidget* AParent) override;
   void Sync(TControlChange AWhat) override;
-  void SyncBackground(QWidget* AWidget, QPalette& APalette) override;
 
  private:
   TCustomEdit& FEdit;

@@ -145,13 +145,9 @@ void TQtGridPeer::Sync(TControlChange AWhat) {
       SyncCurrentRow();
       break;
     default:
-      TQtPeer::Sync(AWhat);
+      TQtTextBoxPeer::Sync(AWhat);
       break;
   }
-}
-
-void TQtGridPeer::SyncBackground(QWidget*, QPalette& APalette) {
-  TextBoxBackground(APalette);
 }
 
 void TQtGridPeer::SyncGrid() {

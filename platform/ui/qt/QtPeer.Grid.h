@@ -10,14 +10,13 @@ class QTableView;
 
 namespace ui::qt {
 
-class TQtGridPeer : public TQtPeer {
+class TQtGridPeer : public TQtTextBoxPeer {
  public:
-  explicit TQtGridPeer(TDBGrid& AGrid) : TQtPeer(AGrid), FGrid(AGrid) {}
+  explicit TQtGridPeer(TDBGrid& AGrid) : TQtTextBoxPeer(AGrid), FGrid(AGrid) {}
 
  protected:
   QWidget* MakeWidget(QWidget* AParent) override;
   void Sync(TControlChange AWhat) override;
-  void SyncBackground(QWidget* AWidget, QPalette& APalette) override;
 
  private:
   QTableView* Table() const;

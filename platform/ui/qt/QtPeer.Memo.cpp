@@ -36,13 +36,9 @@ void TQtMemoPeer::Sync(TControlChange AWhat) {
       pe->setReadOnly(FMemo.ReadOnly());
       break;
     default:
-      TQtPeer::Sync(AWhat);
+      TQtTextBoxPeer::Sync(AWhat);
       break;
   }
-}
-
-void TQtMemoPeer::SyncBackground(QWidget*, QPalette& APalette) {
-  TextBoxBackground(APalette);
 }
 
 }  // namespace ui::qt

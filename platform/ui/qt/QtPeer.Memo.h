@@ -7,14 +7,13 @@
 
 namespace ui::qt {
 
-class TQtMemoPeer : public TQtPeer {
+class TQtMemoPeer : public TQtTextBoxPeer {
  public:
-  explicit TQtMemoPeer(TCustomMemo& AMemo) : TQtPeer(AMemo), FMemo(AMemo) {}
+  explicit TQtMemoPeer(TCustomMemo& AMemo) : TQtTextBoxPeer(AMemo), FMemo(AMemo) {}
 
  protected:
   QWidget* MakeWidget(QWidget* AParent) override;
   void Sync(TControlChange AWhat) override;
-  void SyncBackground(QWidget* AWidget, QPalette& APalette) override;
 
  private:
   TCustomMemo& FMemo;

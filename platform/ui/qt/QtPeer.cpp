@@ -141,7 +141,7 @@ void TQtPeer::SyncBackground(QWidget* AWidget, QPalette& APalette) {
   APalette.setColor(QPalette::Button, color);
 }
 
-void TQtPeer::TextBoxBackground(QPalette& APalette) const {
+void TQtTextBoxPeer::SyncBackground(QWidget*, QPalette& APalette) {
   if (FControl.Color() != clWindow) APalette.setColor(QPalette::Base, ToQColor(FControl.Color()));
 }
 

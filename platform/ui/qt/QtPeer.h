@@ -69,9 +69,6 @@ class TQtPeer : public TControlPeer {
   // The palette's background for the control's colour; the text colours are
   // set for every kind after it.
   virtual void SyncBackground(QWidget* AWidget, QPalette& APalette);
-  // Text boxes keep the palette's base unless their colour is not the usual
-  // window colour (a grey read-only field shows grey).
-  void TextBoxBackground(QPalette& APalette) const;
   void SyncColor();
 
   // A click on the button is the user's click on its control.
@@ -79,6 +76,17 @@ class TQtPeer : public TControlPeer {
 
   TControl& FControl;
   QPointer<QWidget> FWidget;
+};
+
+// The peer of a control that shows as a text box (edits, memos, combo boxes,
+// date pickers, grids): its colour is the box's, and only when it is not the
+// usual window colour (a grey read-only field shows grey).
+class TQtTextBoxPeer : public TQtPeer {
+ public:
+  using TQtPeer::TQtPeer;
+
+ protected:
+  void SyncBackground(QWidget* AWidget, QPalette& APalette) override;
 };
 
 // The peer of the control a widget mirrors, or nullptr.
