@@ -900,6 +900,7 @@ void TWinControl::TypeText(const std::string& AText) {
     try {
       KeyPressFromUser(c);
     } catch (...) {
+      // As for a typed key: the standard exception report shows it.
       Application->HandleException(std::current_exception());
     }
   }

@@ -19,19 +19,21 @@ bool TFieldBinding::BeginChange(bool AControlReadOnly) {
   return Link.Edit();
 }
 
+void TFieldBinding::Fill(const std::function<void()>& AFill) {
+  struct TClear {
+    bool& Flag;
+    ~TClear() { Flag = false; }
+  } clear{Filling};
+  Filling = true;
+  AFill();
+}
+
 bool TFieldBinding::ChangeMade(bool AControlReadOnly, const std::function<void()>& ARestore) {
   if (Filling) return false;
   bool wasEditing = Link.Editing();
   if (!BeginChange(AControlReadOnly)) return false;
   if (!wasEditing) {
-    Filling = true;
-    try {
-      ARestore();
-    } catch (...) {
-      Filling = false;
-      throw;
-    }
-    Filling = false;
+    Fill(ARestore);
   }
   Link.Modified();
   return true;
@@ -98,14 +100,9 @@ void TDBEdit::DataChange() {
   // The edit text ("33") while the user may change the field here, the
   // display text ("00000033") otherwise.
   bool editText = f && Focused() && !FReadOnly && FBinding.Link.CanModify();
-  FBinding.Filling = true;
-  try {
+  FBinding.Fill([&] {
     TCustomEdit::SetText(!f ? std::string() : editText ? f->Text() : f->DisplayText());
-  } catch (...) {
-    FBinding.Filling = false;
-    throw;
-  }
-  FBinding.Filling = false;
+  });
   if (f && f->DataType() == db::TFieldType::ftString && FMaxLength == 0 && f->Size() > 0)
     FMaxLength = f->Size();
 }
@@ -169,14 +166,7 @@ TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner) {
 
 void TDBMemo::DataChange() {
   db::TField* f = Field();
-  FBinding.Filling = true;
-  try {
-    TCustomMemo::SetText(f ? f->AsString() : std::string());
-  } catch (...) {
-    FBinding.Filling = false;
-    throw;
-  }
-  FBinding.Filling = false;
+  FBinding.Fill([&] { TCustomMemo::SetText(f ? f->AsString() : std::string()); });
 }
 
 void TDBMemo::Change() {
@@ -281,14 +271,7 @@ void TDBCheckBox::DataChange() {
   } else if (f && FAllowGrayed) {
     st = cbGrayed;
   }
-  FBinding.Filling = true;
-  try {
-    TCustomCheckBox::SetState(st);
-  } catch (...) {
-    FBinding.Filling = false;
-    throw;
-  }
-  FBinding.Filling = false;
+  FBinding.Fill([&] { TCustomCheckBox::SetState(st); });
 }
 
 void TDBCheckBox::SetState(TCheckBoxState AValue) {
@@ -343,17 +326,12 @@ TDBComboBox::TDBComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {
 void TDBComboBox::DataChange() {
   db::TField* f = Field();
   std::string text = f ? f->Text() : std::string();
-  FBinding.Filling = true;
-  try {
+  FBinding.Fill([&] {
     if (FStyle == csDropDownList)
       SetItemIndex(FItems.IndexOf(text));
     else
       TCustomComboBox::SetText(text);
-  } catch (...) {
-    FBinding.Filling = false;
-    throw;
-  }
-  FBinding.Filling = false;
+  });
 }
 
 void TDBComboBox::Change() {
@@ -555,8 +533,7 @@ TRect TDBImage::PictureRect() const {
 
 void TDBImage::DataChange() {
   db::TField* f = Field();
-  FBinding.Filling = true;
-  try {
+  FBinding.Fill([&] {
     if (!f || f->IsNull()) {
       FPicture.Clear();
     } else {
@@ -569,11 +546,7 @@ void TDBImage::DataChange() {
         FPicture.Clear();
       }
     }
-  } catch (...) {
-    FBinding.Filling = false;
-    throw;
-  }
-  FBinding.Filling = false;
+  });
   Changed(TControlChange::Picture);
 }
 

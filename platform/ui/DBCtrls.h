@@ -24,6 +24,8 @@ class TFieldBinding {
   db::TFieldDataLink Link;
   // Set while the control is being filled from the field.
   bool Filling = false;
+  // Runs AFill with Filling set (cleared again also when AFill throws).
+  void Fill(const std::function<void()>& AFill);
 
   db::TDataSource* DataSource() const { return Link.DataSource(); }
   const std::string& DataField() const { return Link.FieldName(); }

@@ -1,8 +1,9 @@
 #include "platform/ui/Forms.h"
 
 #include <algorithm>
-#include <iostream>
+#include <functional>
 
+#include "platform/core/Log.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -25,6 +26,19 @@ class TComponentRef : public TComponent {
     if (AOperation == TOperation::opRemove && AComponent == Target) Target = nullptr;
   }
 };
+
+// Runs a form's or data module's OnDestroy once. The destruction goes on
+// whatever the handler does: its exception goes to the standard exception
+// report, as a handler's exception from the message loop does.
+void FireDestroyOnce(bool& AFired, const std::function<void()>& ADoDestroy) {
+  if (AFired) return;
+  AFired = true;
+  try {
+    ADoDestroy();
+  } catch (...) {
+    Application->HandleException(std::current_exception());
+  }
+}
 
 }  // namespace
 
@@ -78,14 +92,7 @@ void TCustomForm::AfterConstruction() {
 }
 
 void TCustomForm::BeforeDestruction() {
-  if (!FDestroyFired) {
-    FDestroyFired = true;
-    try {
-      DoDestroy();
-    } catch (...) {
-      Application->HandleException(std::current_exception());
-    }
-  }
+  FireDestroyOnce(FDestroyFired, [this] { DoDestroy(); });
   TWinControl::BeforeDestruction();
 }
 
@@ -398,14 +405,7 @@ void TDataModule::AfterConstruction() {
 }
 
 void TDataModule::BeforeDestruction() {
-  if (!FDestroyFired) {
-    FDestroyFired = true;
-    try {
-      DoDestroy();
-    } catch (...) {
-      Application->HandleException(std::current_exception());
-    }
-  }
+  FireDestroyOnce(FDestroyFired, [this] { DoDestroy(); });
   TComponent::BeforeDestruction();
 }
 
@@ -539,8 +539,10 @@ void TApplication::ShowException(const std::exception& E) {
   try {
     Backend()->MessageBox(r);
   } catch (const std::exception& inner) {
-    // The report itself failed: keep the message on the debug output.
-    std::cerr << FTitle << ": " << r.Text << " (" << inner.what() << ")\n";
+    // The report itself failed. Its text is not logged: it may quote what
+    // the user typed.
+    core::LogError(
+        "ui", FTitle + ": não foi possível mostrar uma mensagem de erro (" + inner.what() + ")");
   }
 }
 
@@ -573,6 +575,7 @@ void TApplication::RunQueuedCalls() {
       try {
         c();
       } catch (...) {
+        // As in the message loop: the standard exception report shows it.
         HandleException(std::current_exception());
       }
     }

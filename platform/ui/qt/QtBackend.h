@@ -2,7 +2,10 @@
 // the truth: every control gets a native widget (its peer) that mirrors the
 // model's properties, and a user's input on the widget goes through the same
 // model paths as in the headless backend (setting Text fires OnChange, a
-// click runs ClickByUser, Tab follows TabOrder/TabStop).
+// click runs ClickByUser, Tab follows TabOrder/TabStop). The backend sets up
+// the Qt application and runs the windows; the peers of each kind of
+// control (QtPeer.*), the dialogs, menus, clipboard and input live in units
+// of their own.
 #pragma once
 
 #include <memory>
@@ -17,7 +20,8 @@ class TQtBackendPrivate;
 
 class TQtBackend : public TWidgetBackend {
  public:
-  // Needs a QApplication; installs an application-wide input filter.
+  // Needs a QApplication. The one place that sets the application up: the
+  // input filter, the queued-call ticker, the default font, text measuring.
   TQtBackend();
   ~TQtBackend() override;
 
