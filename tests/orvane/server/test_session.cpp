@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "orvane/server/Orvane.Session.Log.h"
+#include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Forms.h"
