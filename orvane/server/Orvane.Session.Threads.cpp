@@ -148,7 +148,7 @@ std::vector<std::thread::id> TOrvaneSession::GetThreadIDs() const {
 }
 
 void TOrvaneSession::RunItem(const std::function<void()>& AProc) {
-  TOrvaneSessionWork work(this, TOrvaneSessionWork::TKind::Item);
+  TOrvaneSessionWork work(this, &FWork, TOrvaneSessionWork::TKind::Item);
   try {
     if (AProc) AProc();
   } catch (const core::EAbort&) {
@@ -163,7 +163,7 @@ bool TOrvaneSession::RunningOwnItem() const {
 }
 
 void TOrvaneSession::WaitForWork() {
-  TOrvaneFormsGuardLoan loan(*this);
+  TOrvaneFormsGuardLoan loan(FWork);
   bool told = false;
   while (!FWork.WaitForOtherWork(std::chrono::seconds(30)))
     if (!std::exchange(told, true))
@@ -172,7 +172,7 @@ void TOrvaneSession::WaitForWork() {
 
 void TOrvaneSession::RunAsync(std::function<void()> AProc, int ALevel) {
   NameCurrentThread("Async Session " + FUUID + " #" + std::to_string(ALevel));
-  TOrvaneSessionWork attached(this, TOrvaneSessionWork::TKind::Attach);
+  TOrvaneSessionWork attached(this, &FWork, TOrvaneSessionWork::TKind::Attach);
   RunItem(AProc);
   AProc = nullptr;  // what the work captured goes while the thread still counts
 }
@@ -188,7 +188,7 @@ void TOrvaneSession::Dispatch(bool AWait, std::function<void()> AProc, bool AFor
   std::shared_ptr<void> pending = FWork.CountItem();
   // The caller counts as the session's for the time of the hand-off (and of
   // the wait).
-  TOrvaneSessionWork handOff(this, TOrvaneSessionWork::TKind::Attach);
+  TOrvaneSessionWork handOff(this, &FWork, TOrvaneSessionWork::TKind::Attach);
   auto item = std::make_shared<TOrvaneSessionThreadProc>();
   item->FWait = AWait;
   item->FProc = [proc = std::move(AProc), pending = std::move(pending)] { proc(); };
@@ -215,7 +215,7 @@ void TOrvaneSession::Dispatch(bool AWait, std::function<void()> AProc, bool AFor
   thread->Exec(item);
   if (AWait) {
     // A caller that holds the forms guard lends it to the work it waits for.
-    TOrvaneFormsGuardLoan loan(*this);
+    TOrvaneFormsGuardLoan loan(FWork);
     thread->WaitFor(item);
   }
 }

@@ -55,10 +55,12 @@ TOrvaneSessionWork::TOrvaneSessionWork(IOrvaneSession& ASession, TGuard AGuard)
     : TOrvaneSessionWork(&ASession, AGuard) {}
 
 TOrvaneSessionWork::TOrvaneSessionWork(IOrvaneSession* ASession, TGuard AGuard)
-    : TOrvaneSessionWork(ASession, AGuard == TGuard::Try ? TKind::TryWork : TKind::Work) {}
+    : TOrvaneSessionWork(ASession, ASession ? ASession->WorkState() : nullptr,
+                         AGuard == TGuard::Try ? TKind::TryWork : TKind::Work) {}
 
-TOrvaneSessionWork::TOrvaneSessionWork(IOrvaneSession* ASession, TKind AKind)
-    : FSession(ASession), FState(ASession ? ASession->WorkState() : nullptr), FKind(AKind) {
+TOrvaneSessionWork::TOrvaneSessionWork(IOrvaneSession* ASession, TOrvaneSessionWorkState* AState,
+                                       TKind AKind)
+    : FSession(ASession), FState(AState), FKind(AKind) {
   if (!FState) return;
   const std::thread::id me = std::this_thread::get_id();
   std::unique_lock<std::mutex> l(FState->FLock);
@@ -117,6 +119,14 @@ IOrvaneSession* CurrentOrvaneSession() {
 
 TOrvaneFormsGuardLoan::TOrvaneFormsGuardLoan(IOrvaneSession& ASession)
     : FState(ASession.WorkState()) {
+  Lend();
+}
+
+TOrvaneFormsGuardLoan::TOrvaneFormsGuardLoan(TOrvaneSessionWorkState& AState) : FState(&AState) {
+  Lend();
+}
+
+void TOrvaneFormsGuardLoan::Lend() {
   if (!FState) return;
   std::lock_guard<std::mutex> g(FState->FLock);
   if (FState->FDepth == 0 || FState->FOwner != std::this_thread::get_id()) return;

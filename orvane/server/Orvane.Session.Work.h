@@ -99,7 +99,8 @@ class TOrvaneSessionWork {
     Attach    // no guard, no count: the thread only counts as the session's
               // (while it hands work over, or while its item's leftovers go)
   };
-  TOrvaneSessionWork(IOrvaneSession* ASession, TKind AKind);
+  // The session's own units name its state directly.
+  TOrvaneSessionWork(IOrvaneSession* ASession, TOrvaneSessionWorkState* AState, TKind AKind);
 
   bool HoldsGuard() const { return FKind != TKind::Attach; }
   bool Counted() const { return FKind == TKind::Work || FKind == TKind::TryWork; }
@@ -122,11 +123,13 @@ class TOrvaneSessionWork {
 class TOrvaneFormsGuardLoan {
  public:
   explicit TOrvaneFormsGuardLoan(IOrvaneSession& ASession);
+  explicit TOrvaneFormsGuardLoan(TOrvaneSessionWorkState& AState);
   ~TOrvaneFormsGuardLoan();
   TOrvaneFormsGuardLoan(const TOrvaneFormsGuardLoan&) = delete;
   TOrvaneFormsGuardLoan& operator=(const TOrvaneFormsGuardLoan&) = delete;
 
  private:
+  void Lend();
   TOrvaneSessionWorkState* FState;
   int FDepth = 0;  // how deep the guard was held; 0: nothing lent
 };

@@ -354,7 +354,7 @@ void TOrvaneSession::Lock(const std::string& AWaitName) {
     FLockName.push_back(entry);
   }
   // The waiting thread lends the forms guard to whoever will release it.
-  TOrvaneFormsGuardLoan loan(*this);
+  TOrvaneFormsGuardLoan loan(FWork);
   std::unique_lock<std::mutex> l(FLockNameLock);
   FLockReleased.wait(l, [&] { return entry->Released; });
 }
