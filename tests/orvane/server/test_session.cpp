@@ -269,6 +269,9 @@ TEST(OrvaneSession, AModalWaitOnASessionThreadIsReleasedByAnotherWorkItem) {
   });
   EXPECT_TRUE(Eventually([&] { return log.Count("closed") == 1; }));
   EXPECT_EQ(log.Items(), (std::vector<std::string>{"modal", "click", "closed"}));
+  // Torn down here, not by the async thread letting go of it once this
+  // engine root is gone (its notices would reach the next test's root).
+  s->Close();
 }
 
 TEST(OrvaneSession, ClosingReleasesLocksAndTearsDownInOrder) {

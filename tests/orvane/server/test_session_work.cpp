@@ -292,6 +292,8 @@ TEST(OrvaneSessionWork, TheTeardownWaitsForTheUnitsOfOtherThreads) {
 
 TEST(OrvaneSessionWork, TheTeardownInsideAUnitLendsTheGuardToTheUnitsItWaitsFor) {
   TTestEngine e;
+  // No notices to run on the session's threads: nothing else lends the guard.
+  e.Engine->SetServerController(nullptr);
   auto s = e.NewSession();
   TOrvaneSessionWork mine(*s);
   std::atomic<bool> otherIn{false};
