@@ -19,6 +19,8 @@
 #include "app/uMenu.h"
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.Server.HTML.h"
+#include "orvane/server/Orvane.Session.Log.h"
+#include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
 #include "platform/db/DB.h"
 #include "platform/db/FireBird.h"

@@ -25,6 +25,7 @@
 #include "app/uServerController.h"
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.Server.HTML.h"
+#include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/WebPageClient.h"

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   for (TPage& p : pages) {
     p.Session = orvane::TOrvaneSession::Create(root.get());
     root->AddSession(p.Session);
-    p.Session->EnterFormsGuard();
+    orvane::TOrvaneSessionWork work(*p.Session);
     p.Desktop = new ui::TForm(nullptr);
     p.Form = new orvane::TOrvaneForm(nullptr);
     p.Form->SetSession(p.Session.get());
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
       web->ProcGetText = [edit] { return orvane::TOrvaneVariant(edit->Text()); };
       web->FormatHTMLControl("{%" + web->GetNamePrefix() + " class=\"form-control\"%}");
     }
-    p.Session->LeaveFormsGuard();
+    work.End();
     p.Session->IncOpenedConnections();
     p.Form->OnAfterPageLoad();
   }
@@ -125,10 +125,11 @@ int main(int argc, char** argv) {
 
   for (TPage& p : pages) {
     p.Form->onFormUnload();
-    p.Session->EnterFormsGuard();
-    p.Form->Free();
-    p.Desktop->Free();
-    p.Session->LeaveFormsGuard();
+    {
+      orvane::TOrvaneSessionWork work(*p.Session);
+      p.Form->Free();
+      p.Desktop->Free();
+    }
     p.Session->Close();
   }
   pages.clear();

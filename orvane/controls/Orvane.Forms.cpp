@@ -234,26 +234,24 @@ void TOrvaneForm::TimerTick() {
 
 bool TOrvaneForm::ObserverPass() {
   IOrvaneSession* session = FOrvaneSession.load();
-  if (session && !session->TryEnterFormsGuard()) return false;
+  TOrvaneSessionWork work(session, TOrvaneSessionWork::TGuard::Try);
+  if (!work.Taken()) return false;
   // Taken inside the guard: the count includes this pass's own entry.
   if (session) FLastPassEntries = session->FormsGuardEntries();
   try {
     UpdatePass();
   } catch (...) {
   }
-  if (session) session->LeaveFormsGuard();
   return true;
 }
 
 void TOrvaneForm::DoEventHandled() {
   if (FFormPageState.load() != TOrvanePageState::PageStateLoaded) return;
-  IOrvaneSession* session = FOrvaneSession.load();
-  if (session) session->EnterFormsGuard();
+  TOrvaneSessionWork work(FOrvaneSession.load());
   try {
     UpdatePass();
   } catch (...) {
   }
-  if (session) session->LeaveFormsGuard();
 }
 
 void TOrvaneForm::UpdatePass() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
 
 namespace orvane {

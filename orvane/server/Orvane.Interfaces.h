@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "orvane/server/Orvane.Session.Work.h"
+
 namespace core {
 class TComponent;
 }
@@ -212,8 +214,6 @@ class IOrvaneSession {
 
   // Ids of the threads currently working for the session.
   virtual std::vector<std::thread::id> GetThreadIDs() const = 0;
-  virtual void ThreadAddCurrent() = 0;
-  virtual void ThreadRemoveCurrent() = 0;
   // Runs AProc on one of the session's threads; waits for it when AWait.
   virtual void ExecThread(bool AWait, std::function<void()> AProc) = 0;
 
@@ -279,40 +279,21 @@ class IOrvaneSession {
   virtual void Close() {}
   virtual IOrvaneSessionInfo* InfoConnection() { return nullptr; }
   virtual TOrvaneURI* URI() { return nullptr; }
-  // The session's forms are used by one thread at a time: work items run
-  // inside this guard; other threads that touch the forms enter it too.
-  // Re-entrant on one thread.
-  virtual void EnterFormsGuard() {}
-  // Enters unless another thread holds the guard (then false).
-  virtual bool TryEnterFormsGuard() {
-    EnterFormsGuard();
-    return true;
-  }
-  virtual void LeaveFormsGuard() {}
   // Counts the times a thread took the forms guard (0: not counted). Form
   // code runs only inside the guard, so while the count stays the same
   // nothing on the session's forms can have changed.
   virtual uint64_t FormsGuardEntries() const { return 0; }
   // The session's clipboard.
   virtual TOrvaneClipboard* Clipboard() { return nullptr; }
-};
-
-// Holds a session's forms guard for a scope.
-class TOrvaneFormsGuardScope {
- public:
-  explicit TOrvaneFormsGuardScope(IOrvaneSession& ASession) : FSession(&ASession) {
-    FSession->EnterFormsGuard();
-  }
-  ~TOrvaneFormsGuardScope() { Leave(); }
-  void Leave() {
-    if (FSession) FSession->LeaveFormsGuard();
-    FSession = nullptr;
-  }
-  TOrvaneFormsGuardScope(const TOrvaneFormsGuardScope&) = delete;
-  TOrvaneFormsGuardScope& operator=(const TOrvaneFormsGuardScope&) = delete;
 
  private:
-  IOrvaneSession* FSession;
+  // The session's forms are used by one thread at a time, inside its forms
+  // guard; units of work (TOrvaneSessionWork, Orvane.Session.Work.h) take
+  // it and record the threads that work for the session here. Null: the
+  // session keeps no such state (its units hold nothing).
+  friend class TOrvaneSessionWork;
+  friend class TOrvaneFormsGuardLoan;
+  virtual TOrvaneSessionWorkState* WorkState() { return nullptr; }
 };
 
 // The starter's server controller.

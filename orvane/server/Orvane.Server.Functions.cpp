@@ -173,7 +173,7 @@ void TOrvaneServerFunctions::RESTData(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPR
   std::shared_ptr<IOrvaneSession> session =
       CheckedSession(AContext.OrvaneSessionUUID(), AContext.Token());
   if (!session || session->Destroying()) return;
-  TOrvaneFormsGuardScope guard(*session);
+  TOrvaneSessionWork work(*session);
   IOrvaneForm* form = session->ActiveFormByFormUUID(formUUID);
   IOrvaneControl* owner = nullptr;
   std::shared_ptr<IOrvaneControlEvent> event =
@@ -210,7 +210,7 @@ void TOrvaneServerFunctions::RESTData(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPR
     }
     CellPostAnswer(AResponse, ok, message, rowID);
     // The page is brought up to date (the rows reload after a post).
-    guard.Leave();
+    work.End();
     form = nullptr;
     session->ExecThread(false, [session, formUUID] {
       if (IOrvaneForm* current = session->ActiveFormByFormUUID(formUUID)) current->DoEventHandled();
@@ -391,7 +391,7 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
   // The form is looked up, the browser states applied and the controls read
   // on this connection thread inside the forms guard, so no session thread
   // touches the forms meanwhile.
-  TOrvaneFormsGuardScope guard(*session);
+  TOrvaneSessionWork work(*session);
   IOrvaneForm* form = session->ActiveFormByFormUUID(FormUUID);
   if (!form) return answer;
   if (!states.empty()) ApplyComponentStates(*form, states);
@@ -405,11 +405,11 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
   owner->ProcessEventParameters(event, parameters);
   if (owner->IsDBGrid() && event->GetEventType() == TOrvaneEventType::EventOnLoadJSON) {
     answer = event->CallEventResponse(parameters);
-    guard.Leave();
+    work.End();
     if (LockClient) UnLockClient(session);
     return answer;
   }
-  guard.Leave();
+  work.End();
   session->ExecThread(false, [event, parameters, session, FormUUID, EventID, LockClient]() mutable {
     try {
       // The control (and its form) may have gone since the message arrived.
@@ -444,7 +444,7 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
   TStringList parameters = ProcessParameters(Parameters);
   if (session->Destroying()) return answer;
   {
-    TOrvaneFormsGuardScope guard(*session);
+    TOrvaneSessionWork work(*session);
     IOrvaneForm* form = session->ActiveFormByFormUUID(FormUUID);
     if (!form || form->GetFormUUID() != FormUUID) return answer;
   }

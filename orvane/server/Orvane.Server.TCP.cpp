@@ -468,7 +468,7 @@ void TOrvaneServerTCP::Upload(TOrvaneHTTPRequest& ARequest, net::TContext& ACont
   TOrvaneUploadLimits limits;
   bool accepts = false;
   {
-    TOrvaneFormsGuardScope guard(*session);
+    TOrvaneSessionWork work(*session);
     IOrvaneForm* form = session->ActiveFormByFormUUID(formUUID);
     accepts = form && form->GetUploadLimits(limits);
   }
@@ -581,23 +581,17 @@ void TOrvaneServerTCP::Upload(TOrvaneHTTPRequest& ARequest, net::TContext& ACont
     throw;
   }
 
-  // DoUploadFile: the form's handler runs with this thread counted as the
-  // session's and inside the forms guard, like every other form call; the
-  // thread is forgotten again whatever happens. The files go to the form
-  // they were sent for, if it is still on the page.
+  // DoUploadFile: the form's handler runs in a unit of the session's work,
+  // like every other form call. The files go to the form they were sent
+  // for, if it is still on the page.
   bool delivered = false;
-  session->ThreadAddCurrent();
-  try {
-    TOrvaneFormsGuardScope guard(*session);
+  {
+    TOrvaneSessionWork work(*session);
     if (IOrvaneForm* form = session->ActiveFormByFormUUID(formUUID)) {
       delivered = true;
       form->DoUpload(saved);
     }
-  } catch (...) {
-    session->ThreadRemoveCurrent();
-    throw;
   }
-  session->ThreadRemoveCurrent();
   if (!delivered) {
     discard();
     WriteUploadAnswer(io, "409 Conflict", "A página mudou antes do envio terminar.", 0, 0);

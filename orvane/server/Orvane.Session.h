@@ -17,17 +17,15 @@
 #include "orvane/server/Orvane.CallBack.h"
 #include "orvane/server/Orvane.Clipboard.h"
 #include "orvane/server/Orvane.Interfaces.h"
+#include "orvane/server/Orvane.Session.Work.h"
 #include "orvane/server/Orvane.URI.h"
 #include "platform/core/Classes.h"
-
-namespace db {
-class TMemDataSet;
-}
 
 namespace orvane {
 
 class TOrvaneBaseClass;
 class TOrvaneSession;
+class TOrvaneSessionThread;  // Orvane.Session.Threads.h
 
 // The browser facts of a session. Read and written from any thread.
 class TOrvaneSessionInfo : public IOrvaneSessionInfo {
@@ -49,57 +47,6 @@ class TOrvaneSessionInfo : public IOrvaneSessionInfo {
   std::string FIP, FUser, FIdentity, FUserAgent, FFormName;
 };
 
-// One queued piece of work.
-struct TOrvaneSessionThreadProc {
-  bool FSincronize = false;
-  bool FWait = false;
-  std::function<void()> FProc;
-  bool FDone = false;  // set (under the thread's lock) once the work is over
-};
-
-// A worker thread of a session. It sleeps on a condition variable until work
-// is handed to it or it is stopped: an idle session's threads never wake.
-class TOrvaneSessionThread : public std::enable_shared_from_this<TOrvaneSessionThread> {
- public:
-  TOrvaneSessionThread(std::weak_ptr<TOrvaneSession> ASession, TOrvaneSession* ARawSession,
-                       int ALevel);
-  ~TOrvaneSessionThread();
-
-  // Starts the thread (it keeps this object alive while it runs).
-  void Start();
-  // Hands a work item over; the thread must have been marked running.
-  void Exec(std::shared_ptr<TOrvaneSessionThreadProc> AProc);
-  // Blocks until the item has been run (or dropped because the thread ended).
-  void WaitFor(const std::shared_ptr<TOrvaneSessionThreadProc>& AProc);
-  void Stop();
-  // Waits for the thread to end; a thread that stops itself is let go.
-  void Join();
-
-  int ThreadLevel() const { return FThreadLevel; }
-  std::thread::id ThreadID() const { return FThreadID; }
-  // Running: marked when chosen, cleared when its work item is over.
-  bool Running() const;
-  void SetRunning();
-
- private:
-  void Execute();
-  void Finish(const std::shared_ptr<TOrvaneSessionThreadProc>& AProc);
-
-  std::weak_ptr<TOrvaneSession> FOrvaneSession;
-  // Used for waited items only: their waiting caller keeps the session alive.
-  TOrvaneSession* FRawSession;
-  std::string FUUID;
-  std::thread::id FThreadID;
-  int FThreadLevel;
-  mutable std::mutex FLock;
-  std::condition_variable FWake;  // work handed over, or stop
-  std::condition_variable FDone;  // a work item is over
-  std::shared_ptr<TOrvaneSessionThreadProc> FProc;
-  bool FRunning = false;
-  bool FStop = false;
-  std::thread FThread;
-};
-
 // Creates a session's form instance registry, with the session as the owner
 // component of what the registry creates. Installed by the bridge layer;
 // without one a session has no registry.
@@ -113,6 +60,30 @@ void SetOrvaneVexloInstanceFactory(TOrvaneVexloInstanceFactory AFactory);
 using TOrvaneLanguageSource = std::function<std::string()>;
 void SetOrvaneSessionLanguageSource(TOrvaneLanguageSource ASource);
 
+// Locks of a session. The forms guard (FWork, Orvane.Session.Work.h) comes
+// first: the session's form code runs inside it and may take any mutex
+// below, while no thread waits for the guard holding one of them (units of
+// work open, and guard loans come back, with no session mutex held). Every
+// wait of a thread that may hold the guard lends it (TOrvaneFormsGuardLoan):
+// a named lock, a waited work item, the teardown's wait for the work.
+//   FWork's lock            the forms guard, the threads working for the
+//                           session and the count of pending work
+//   FCriticalThreadSession  the worker pool (FThreads, the setting of
+//                           FThreadsStopped); held while taking a worker's
+//                           own lock (Orvane.Session.Threads.h)
+//   FLockNameLock           the named locks (FLockName, FLockReleased) and
+//                           the setting of FClosing
+//   FFormsLock              FVexloBaseClass, FVexloForms
+//   FDataLock               FVexloInstance, FIOrvaneCallBacks, FData
+//   FDownloadsLock          FFileDownloads
+//   FExpireLock             FExpireDate
+//   FConnectionsLock        the changes of FOpenedConnections, FUnconnectedSince
+//   FLanguageLock           FLanguage
+//   FInfoConnection's lock  the browser facts
+// The only order: FCriticalThreadSession, then a worker's lock. Every other
+// mutex is a leaf: nothing else is taken while it is held (what goes away
+// under one is moved out and released after it), and the engine root's
+// CriticalSession is never taken under any of them.
 class TOrvaneSession : public core::TComponent,
                        public IOrvaneSession,
                        public std::enable_shared_from_this<TOrvaneSession> {
@@ -142,9 +113,9 @@ class TOrvaneSession : public core::TComponent,
   bool Closing() const override { return FClosing.load(); }
   bool Destroying() const override { return FDestroyingSession.load(); }
 
+  // The pool's threads, and every thread with a unit of work open on the
+  // session.
   std::vector<std::thread::id> GetThreadIDs() const override;
-  void ThreadAddCurrent() override;
-  void ThreadRemoveCurrent() override;
   using IOrvaneSession::ExecThread;
   void ExecThread(bool AWait, std::function<void()> AProc) override;
 
@@ -179,10 +150,7 @@ class TOrvaneSession : public core::TComponent,
   void Close() override;
   IOrvaneSessionInfo* InfoConnection() override { return &FInfoConnection; }
   TOrvaneURI* URI() override { return &FURI; }
-  void EnterFormsGuard() override;
-  bool TryEnterFormsGuard() override;
-  void LeaveFormsGuard() override;
-  uint64_t FormsGuardEntries() const override { return FFormsGuard.Entries(); }
+  uint64_t FormsGuardEntries() const override { return FWork.GuardEntries(); }
   TOrvaneClipboard* Clipboard() override { return &FClipboard; }
 
   // --- inspection ---
@@ -193,47 +161,22 @@ class TOrvaneSession : public core::TComponent,
   std::vector<std::pair<int, bool>> ThreadStates() const;
 
  private:
-  class TFormsGuard {
-   public:
-    explicit TFormsGuard(IOrvaneSession* ASession) : FSession(ASession) {}
-    void Enter();
-    // Enters unless another thread holds the guard.
-    bool TryEnter();
-    void Leave();
-    // Gives the guard up entirely while the calling thread waits; returns
-    // how deep it was held (0 when the caller did not hold it).
-    int Suspend();
-    void Resume(int ADepth);
-    uint64_t Entries() const { return FEntries.load(); }
-
-   private:
-    // Takes the guard for this thread (the lock held, the guard free).
-    void Take();
-    IOrvaneSession* FSession;
-    std::mutex FLock;
-    std::condition_variable FFree;
-    std::thread::id FOwner;
-    int FDepth = 0;
-    std::atomic<uint64_t> FEntries{1};
-  };
   struct TLockEntry {
     std::string Name;
     bool Released = false;
   };
 
-  // Records the calling thread when it is missing; true when it was added.
-  bool ThreadAddCurrentIfMissing();
+  TOrvaneSessionWorkState* WorkState() override { return &FWork; }
   // Hands a work item to a session thread. Once the session is being
   // destroyed only the teardown's own items (AForTeardown) and items handed
   // on by work already running are taken.
   void Dispatch(bool AWait, std::function<void()> AProc, bool AForTeardown);
   // True when the calling thread is running one of this session's items.
   bool RunningOwnItem() const;
-  // Waits until every work item but the caller's own is over, lending the
-  // forms guard meanwhile: a handler woken from a wait unwinds (reaching
+  // Waits until every piece of work but the caller's own is over, lending
+  // the forms guard meanwhile: a handler woken from a wait unwinds (reaching
   // its forms and data module) before they are freed.
   void WaitForWork();
-  void WorkOver();
   // Marks the session closing, so no handler starts waiting any more, and
   // wakes those waiting; true when it was closing already.
   bool StopWaits();
@@ -252,7 +195,7 @@ class TOrvaneSession : public core::TComponent,
   std::string FUUID;
   std::string FCallBackID;
   TOrvaneDateTime FCreateDate;
-  mutable std::mutex FExpireLock;
+  mutable std::mutex FExpireLock;  // FExpireDate
   TOrvaneDateTime FExpireDate;
   std::atomic<bool> FExpire{true};
   std::shared_ptr<IOrvaneVexloInstance> FVexloInstance;
@@ -261,64 +204,30 @@ class TOrvaneSession : public core::TComponent,
   IOrvaneVexloClass* FVexloBaseClass = nullptr;
   std::vector<IOrvaneVexloClass*> FVexloForms;
   std::shared_ptr<TOrvaneCallBacks> FIOrvaneCallBacks;
-  mutable std::mutex FDataLock;
+  mutable std::mutex FDataLock;  // FVexloInstance, FIOrvaneCallBacks, FData
   std::shared_ptr<void> FData;
   std::vector<std::shared_ptr<TOrvaneSessionThread>> FThreads;
-  mutable std::mutex FLockNameLock;
+  mutable std::mutex FLockNameLock;  // FLockName, FLockReleased, setting FClosing
   std::condition_variable FLockReleased;
   std::vector<std::shared_ptr<TLockEntry>> FLockName;
-  std::vector<std::thread::id> FThreadIDs;
-  mutable std::mutex FDownloadsLock;
+  mutable std::mutex FDownloadsLock;  // FFileDownloads
   std::map<std::string, std::string> FFileDownloads;
   std::atomic<bool> FClosing{false};
   std::atomic<bool> FDestroyingSession{false};
   std::atomic<bool> FThreadsStopped{false};
   std::once_flag FDestroyOnce;
-  mutable std::mutex FCriticalThreadSession;  // FThreads, FThreadIDs
-  std::mutex FWorkLock;                       // FPendingWork
-  std::condition_variable FWorkChanged;
-  // Work items handed to the session that have not ended (run or dropped).
-  int FPendingWork = 0;
+  mutable std::mutex FCriticalThreadSession;  // FThreads, setting FThreadsStopped
+  // The forms guard, the working threads and the pending work.
+  TOrvaneSessionWorkState FWork;
   std::atomic<unsigned> FOpenedConnections{0};
   mutable std::mutex FConnectionsLock;  // the counter's changes and FUnconnectedSince
   std::chrono::steady_clock::time_point FUnconnectedSince = std::chrono::steady_clock::now();
   TOrvaneSessionInfo FInfoConnection;
-  mutable std::mutex FLanguageLock;
+  mutable std::mutex FLanguageLock;  // FLanguage
   std::string FLanguage = "Portuguese";
   TOrvaneURI FURI;
   std::string FPathSession;
-  TFormsGuard FFormsGuard{this};
   TOrvaneClipboard FClipboard{this};
 };
-
-// The session whose forms guard the calling thread holds (the innermost one),
-// or null: the session a piece of form code is working for.
-IOrvaneSession* CurrentOrvaneSession();
-
-// Closes every session of the table whose expiry has passed (and that is not
-// closing already), telling the server controller sctExpireSession first.
-// Returns how many were closed. The server controller runs it every minute.
-int CloseExpiredSessions(TOrvaneBaseClass& ARoot);
-
-// Closes every session whose page has had no WebSocket open for longer than
-// ATimeout: a page that never connected, or lost its connection and did not
-// come back. Returns how many were closed. The engine root runs it while
-// its server is started (option AbandonedSessionTimeout).
-int CloseAbandonedSessions(TOrvaneBaseClass& ARoot, std::chrono::seconds ATimeout);
-
-// Closes every session of the table, as a server about to stop does: each
-// one's handlers and notices run, its forms and data module go (detaching
-// from the database) and its page's WebSockets are dropped. Returns how
-// many were closed.
-int CloseAllSessions(TOrvaneBaseClass& ARoot);
-
-// The session log kept by the server controller: an in-memory dataset
-// "CDSLog" with one row per session (AutoCod, Identify, User, IP, UserAgent,
-// Status, DateConnection, DateUpdate, Expire, UUID, FormName).
-db::TMemDataSet* CreateSessionLogDataSet(core::TComponent* AOwner);
-// Writes the session's row (found by UUID, appended when missing) with the
-// given status.
-void WriteSessionLog(db::TMemDataSet& ADataSet, IOrvaneSession& ASession,
-                     const std::string& AStatus);
 
 }  // namespace orvane

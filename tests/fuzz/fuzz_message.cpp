@@ -98,8 +98,6 @@ class TFuzzSession : public IOrvaneSession {
   bool Closing() const override { return false; }
   bool Destroying() const override { return false; }
   std::vector<std::thread::id> GetThreadIDs() const override { return {}; }
-  void ThreadAddCurrent() override {}
-  void ThreadRemoveCurrent() override {}
   using IOrvaneSession::ExecThread;
   void ExecThread(bool, std::function<void()> AProc) override {
     try {

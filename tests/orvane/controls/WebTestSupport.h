@@ -86,14 +86,8 @@ struct TTestRoot {
 // does.
 template <class F>
 void InGuard(orvane::IOrvaneSession& ASession, F AProc) {
-  ASession.EnterFormsGuard();
-  try {
-    AProc();
-  } catch (...) {
-    ASession.LeaveFormsGuard();
-    throw;
-  }
-  ASession.LeaveFormsGuard();
+  orvane::TOrvaneSessionWork work(ASession);
+  AProc();
 }
 
 // A web control over a text value: an input element whose value the page

@@ -2,6 +2,7 @@
 // WebSocket client over the test socket client.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,8 +21,12 @@ namespace orvanetest {
 class TTestForm : public orvane::IOrvaneForm {
  public:
   void DoUpload(const std::vector<std::string>& AFiles) override {
+    std::vector<std::thread::id> working;
+    if (Session) working = Session->GetThreadIDs();
     std::lock_guard<std::mutex> g(Lock);
     Uploads.push_back(AFiles);
+    if (std::find(working.begin(), working.end(), std::this_thread::get_id()) != working.end())
+      ++UploadsOnSessionThread;
     if (FailUpload) throw std::runtime_error("falha do formulário");
   }
   bool Destroying() const override { return DestroyingFlag.load(); }
@@ -38,6 +43,8 @@ class TTestForm : public orvane::IOrvaneForm {
   orvane::TOrvaneUploadLimits Limits{0, 0, 0, {}};
   bool AcceptsUploads = true;
   std::vector<std::vector<std::string>> Uploads;
+  // Uploads whose handler ran with its thread counted as the session's.
+  int UploadsOnSessionThread = 0;
   std::atomic<bool> DestroyingFlag{false};
   std::atomic<bool> FailUpload{false};
   orvane::IOrvaneSession* Session = nullptr;
@@ -68,30 +75,14 @@ class TTestSession : public orvane::IOrvaneSession {
   }
   bool Closing() const override { return ClosingFlag.load(); }
   bool Destroying() const override { return false; }
-  std::vector<std::thread::id> GetThreadIDs() const override {
-    std::lock_guard<std::mutex> g(FLock);
-    return FThreadIDs;
-  }
-  void ThreadAddCurrent() override {
-    std::lock_guard<std::mutex> g(FLock);
-    FThreadIDs.push_back(std::this_thread::get_id());
-    ++ThreadAdds;
-  }
-  void ThreadRemoveCurrent() override {
-    std::lock_guard<std::mutex> g(FLock);
-    auto id = std::this_thread::get_id();
-    for (auto it = FThreadIDs.begin(); it != FThreadIDs.end(); ++it)
-      if (*it == id) {
-        FThreadIDs.erase(it);
-        break;
-      }
-    ++ThreadRemoves;
-  }
+  std::vector<std::thread::id> GetThreadIDs() const override { return FWork.WorkingThreads(); }
+  // The work runs on a thread of its own, in a unit of the session's work;
+  // the caller lends it the forms guard while it waits.
   void ExecThread(bool, std::function<void()> AProc) override {
+    orvane::TOrvaneFormsGuardLoan loan(*this);
     std::thread t([this, AProc] {
-      ThreadAddCurrent();
+      orvane::TOrvaneSessionWork work(*this);
       AProc();
-      ThreadRemoveCurrent();
     });
     t.join();
   }
@@ -114,7 +105,6 @@ class TTestSession : public orvane::IOrvaneSession {
 
   std::atomic<bool> ClosingFlag{false};
   std::atomic<int> Renewals{0};
-  std::atomic<int> ThreadAdds{0}, ThreadRemoves{0};
   std::map<std::string, std::string> Downloads;
   TTestForm Form;
 
@@ -122,8 +112,9 @@ class TTestSession : public orvane::IOrvaneSession {
   std::string FUUID, FToken, FFolder;
   mutable std::mutex FLock;
   orvane::TOrvaneDateTime FExpire;
-  std::vector<std::thread::id> FThreadIDs;
   std::atomic<unsigned> FOpened{0};
+  orvane::TOrvaneSessionWorkState FWork;
+  orvane::TOrvaneSessionWorkState* WorkState() override { return &FWork; }
 };
 
 // A server controller that records the notices it receives.

@@ -136,9 +136,8 @@ TEST_F(OrvaneRoot, SessionByThreadIDFindsTheSessionOrFails) {
       error = e.what();
     }
     EXPECT_EQ(Engine->SessionByThreadID(std::this_thread::get_id(), false), nullptr);
-    s->ThreadAddCurrent();
+    TOrvaneSessionWork work(*s);
     found = Engine->SessionByThreadID(std::this_thread::get_id());
-    s->ThreadRemoveCurrent();
   }).join();
   EXPECT_EQ(error, "Error searching Session Thread, Session is nil: Error 7002");
   EXPECT_EQ(found, s);

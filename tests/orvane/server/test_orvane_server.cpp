@@ -623,8 +623,12 @@ TEST_F(OrvaneServer, UploadsLandInTheSessionFolderWithSuffixes) {
   std::ifstream in(folder + "a2.pdf");
   std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(s, "três");
-  EXPECT_EQ(Session->ThreadAdds.load(), 3);
-  EXPECT_EQ(Session->ThreadRemoves.load(), 3);
+  // Each handler ran with its thread counted as the session's, forgotten after.
+  {
+    std::lock_guard<std::mutex> g(Session->Form.Lock);
+    EXPECT_EQ(Session->Form.UploadsOnSessionThread, 3);
+  }
+  EXPECT_TRUE(Session->GetThreadIDs().empty());
 
   // Names are reduced to their base name (a file input left empty sends
   // none); an unusable name refuses the upload.
@@ -795,7 +799,7 @@ TEST_F(OrvaneServer, RejectedUploadsGetNoAnswer) {
   // A failing form handler: the thread is still forgotten, and no 200 is sent.
   Session->Form.FailUpload = true;
   EXPECT_EQ(Ask(UploadRequest("token=T1&orvanesession=U1&FormUUID=F1", {"y.pdf"}, "y")), "");
-  EXPECT_EQ(Session->ThreadAdds.load(), Session->ThreadRemoves.load());
+  EXPECT_TRUE(Session->GetThreadIDs().empty());
   EXPECT_NE(Get("/ola.txt"), "");
 }
 

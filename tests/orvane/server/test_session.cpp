@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "orvane/server/Orvane.Session.Log.h"
+#include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Forms.h"
@@ -267,6 +269,9 @@ TEST(OrvaneSession, AModalWaitOnASessionThreadIsReleasedByAnotherWorkItem) {
   });
   EXPECT_TRUE(Eventually([&] { return log.Count("closed") == 1; }));
   EXPECT_EQ(log.Items(), (std::vector<std::string>{"modal", "click", "closed"}));
+  // Torn down here, not by the async thread letting go of it once this
+  // engine root is gone (its notices would reach the next test's root).
+  s->Close();
 }
 
 TEST(OrvaneSession, ClosingReleasesLocksAndTearsDownInOrder) {
