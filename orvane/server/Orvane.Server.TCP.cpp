@@ -117,13 +117,12 @@ bool TOrvaneServerTCP::DoExecute(net::TContext& AContext) {
     request.Header.RemotePort = io.PeerPort;
     request.Header.ParseHeaders(head);
     request.Header.RemoteIP = ClientAddress(io.PeerIP, request.Header);
-    {
-      auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
-      if (const TOrvaneRoute* route =
-              FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()}))
-        route->Answer(*this, request, AContext);
-    }
     auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+    if (const TOrvaneRoute* route =
+            FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()}))
+      route->Answer(*this, request, AContext);
+    // Only an upgraded connection stays; the upgrade made its state.
+    data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (!data || !data->Established() || !io.Connected()) return false;
   }
   return net::TCustomTCPServer::DoExecute(AContext);
