@@ -13,6 +13,7 @@
 #include "app/uConfig.h"
 #include "app/uProgram.h"
 #include "app/uServerController.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Forms.h"
 
 #ifdef TAMBLO_QT
@@ -100,9 +101,9 @@ int RunDesktop(int argc, char** argv) {
   (void)argc;
   (void)argv;
 #endif
-  std::fprintf(stderr,
-               "tamblo: não há tela disponível para as janelas. Rode com uma tela (por exemplo "
-               "xvfb-run scripts/run) ou use o modo web: scripts/run --web\n");
+  core::LogError("tamblo",
+                 "não há tela disponível para as janelas. Rode com uma tela (por exemplo "
+                 "xvfb-run scripts/run) ou use o modo web: scripts/run --web");
   return 1;
 }
 
@@ -118,13 +119,20 @@ int main(int argc, char** argv) {
   try {
     args = app::LoadDatabaseConfig(args);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tamblo: %s\n", e.what());
+    core::LogError("tamblo", e.what());
     return 2;
   }
   if (!args.empty() && args.front() == "--web")
     return app::RunWebServer(std::vector<std::string>(args.begin() + 1, args.end()));
-  if (!args.empty()) {
-    std::fprintf(stderr, "tamblo: opção desconhecida: %s\n", args.front().c_str());
+  std::vector<std::string> rest;
+  try {
+    core::SetLogLevel(app::ParseLogLevelArguments(args, rest));
+  } catch (const std::exception& e) {
+    core::LogError("tamblo", e.what());
+    return 2;
+  }
+  if (!rest.empty()) {
+    core::LogError("tamblo", "opção desconhecida: " + rest.front());
     return 2;
   }
   return RunDesktop(argc, argv);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -33,6 +34,8 @@
 namespace app {
 
 namespace {
+
+const char* const kLogArea = "web";
 
 const char* NoticeName(orvane::TSessionChangeType AType) {
   using orvane::TSessionChangeType;
@@ -68,14 +71,14 @@ void TServerController::DoSessionChange(orvane::TSessionChangeType AType,
   std::string ip;
   if (orvane::IOrvaneSessionInfo* info = ASession ? ASession->InfoConnection() : nullptr)
     ip = info->IP();
-  std::fprintf(stderr, "Tamblo web: sessão %s%s%s\n", NoticeName(AType), ip.empty() ? "" : " de ",
-               ip.c_str());
+  core::LogInfo(kLogArea,
+                std::string("sessão ") + NoticeName(AType) + (ip.empty() ? "" : " de ") + ip);
   std::lock_guard<std::mutex> g(FLogLock);
   if (!FCDSLog || !ASession) return;
   try {
     orvane::WriteSessionLog(*FCDSLog, *ASession, NoticeName(AType));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Tamblo web: registro da sessão falhou: %s\n", e.what());
+    core::LogError(kLogArea, std::string("registro da sessão falhou: ") + e.what());
   }
 }
 
@@ -133,11 +136,13 @@ std::shared_ptr<db::TMemDataSet> TServerController::SessionLog() {
 
 namespace {
 
-// One option: its flag, its environment variable and how a text sets it.
+// One option: its flag, its environment variable and how a text sets it;
+// whether the desktop takes it too.
 struct TOptionSpec {
   const char* Flag;
   const char* Variable;
   std::function<void(TWebOptions&, const std::string& AWhere, const std::string& AValue)> Set;
+  bool BothModes = false;
 };
 
 [[noreturn]] void Refuse(const std::string& AWhere, const std::string& AWhat) {
@@ -228,20 +233,36 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          o.MaxConnections =
              static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
        }},
+      {"--log-level", "TAMBLO_LOG_LEVEL",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         std::optional<core::TLogLevel> level = core::ParseLogLevel(v);
+         if (!level)
+           Refuse(w,
+                  "nível de registro inválido \"" + v + "\" (use error, warning, info ou debug)");
+         o.LogLevel = *level;
+       },
+       true},
   };
   return kSpecs;
 }
 
 }  // namespace
 
-TWebOptions ParseWebArguments(const std::vector<std::string>& AArgs, const TGetEnv& AGetEnv) {
+namespace {
+
+// Reads the options from the environment, then the arguments. With ARest
+// only the options both modes take are read and any other argument goes to
+// ARest; without it an argument that is no option is refused.
+TWebOptions ReadOptions(const std::vector<std::string>& AArgs, const TGetEnv& AGetEnv,
+                        std::vector<std::string>* ARest) {
   TWebOptions o;
   TGetEnv getEnv = AGetEnv ? AGetEnv : [](const char* AName) { return std::getenv(AName); };
+  auto read = [ARest](const TOptionSpec& ASpec) { return !ARest || ASpec.BothModes; };
   for (const TOptionSpec& spec : OptionSpecs())
-    if (const char* v = getEnv(spec.Variable); v && *v) spec.Set(o, spec.Variable, v);
+    if (const char* v = getEnv(spec.Variable); read(spec) && v && *v) spec.Set(o, spec.Variable, v);
   for (size_t i = 0; i < AArgs.size(); ++i) {
     const std::string& arg = AArgs[i];
-    if (arg == "--log-messages") {
+    if (!ARest && arg == "--log-messages") {
       o.LogMessageText = true;
       continue;
     }
@@ -253,10 +274,15 @@ TWebOptions ParseWebArguments(const std::vector<std::string>& AArgs, const TGetE
       inline_ = true;
     }
     auto spec = std::find_if(OptionSpecs().begin(), OptionSpecs().end(),
-                             [&](const TOptionSpec& s) { return flag == s.Flag; });
-    if (spec == OptionSpecs().end())
+                             [&](const TOptionSpec& s) { return flag == s.Flag && read(s); });
+    if (spec == OptionSpecs().end()) {
+      if (ARest) {
+        ARest->push_back(arg);
+        continue;
+      }
       throw std::invalid_argument("opção desconhecida no modo web: " + arg +
                                   " (tamblo --help lista as opções)");
+    }
     if (!inline_) {
       if (i + 1 >= AArgs.size()) throw std::invalid_argument(flag + " precisa de um valor");
       value = AArgs[++i];
@@ -267,9 +293,21 @@ TWebOptions ParseWebArguments(const std::vector<std::string>& AArgs, const TGetE
   return o;
 }
 
+}  // namespace
+
+TWebOptions ParseWebArguments(const std::vector<std::string>& AArgs, const TGetEnv& AGetEnv) {
+  return ReadOptions(AArgs, AGetEnv, nullptr);
+}
+
+core::TLogLevel ParseLogLevelArguments(const std::vector<std::string>& AArgs,
+                                       std::vector<std::string>& ARest, const TGetEnv& AGetEnv) {
+  ARest.clear();
+  return ReadOptions(AArgs, AGetEnv, &ARest).LogLevel;
+}
+
 std::string UsageText() {
   return R"(Uso:
-  tamblo [--db-host HOST] [--db-path CAMINHO]
+  tamblo [--db-host HOST] [--db-path CAMINHO] [--log-level NÍVEL]
       Abre o Tamblo em janelas (precisa de uma tela).
   tamblo --web [opções]
       Serve o Tamblo a navegadores até receber SIGTERM ou Ctrl+C; ao parar,
@@ -287,6 +325,11 @@ Banco de dados (os dois modos):
   --db-path CAMINHO                     TAMBLO_DB_PATH
       Caminho do banco como o servidor o vê; sem --db-host, arquivo aberto
       pelo motor embutido (padrão data/tamblo.fdb).
+
+Registro (os dois modos):
+  --log-level NÍVEL                     TAMBLO_LOG_LEVEL
+      Quanto se escreve no erro padrão (o journal, sob o systemd), uma
+      linha por evento: error, warning, info (padrão) ou debug.
 
 Modo web:
   --port N                              TAMBLO_PORT
@@ -381,6 +424,8 @@ TWebNode::~TWebNode() {
   try {
     Stop();
   } catch (...) {
+    // A destructor must not throw; what is left goes with the engine below.
+    core::LogError(kLogArea, "o nó não parou: " + core::CurrentExceptionText());
   }
   // No connection thread calls the page producer once the server stopped.
   FPages.reset();
@@ -446,9 +491,10 @@ int RunWebServer(const std::vector<std::string>& AArgs, core::TComponentClass AP
   try {
     options = ParseWebArguments(AArgs);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tamblo: %s\n", e.what());
+    core::LogError("tamblo", e.what());
     return 2;
   }
+  core::SetLogLevel(options.LogLevel);
   // Stop requests are taken by this thread alone: block them before any
   // server thread starts, so every thread inherits the mask.
   sigset_t stop;
@@ -468,13 +514,15 @@ int RunWebServer(const std::vector<std::string>& AArgs, core::TComponentClass AP
     if (APrimaryForm) vexlo::VexloManager()->SetPrimaryFormClass(APrimaryForm);
     node->Start();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tamblo: não foi possível iniciar o servidor web: %s\n", e.what());
+    core::LogError("tamblo", std::string("não foi possível iniciar o servidor web: ") + e.what());
     return 1;
   }
   const std::string bind = options.BindAddress.empty() ? "0.0.0.0" : options.BindAddress;
   const bool everywhere = bind == "0.0.0.0" || bind == "::" || bind == "127.0.0.1" || bind == "::1";
   const std::string host =
       everywhere ? "localhost" : (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind);
+  // The program's own lines to the administrator (and to the scripts that
+  // wait for "servindo"): standard output, whatever the log level.
   std::printf(
       "Tamblo (web) no ar em http://%s:%d/ servindo %s%s%s (escutando em %s; Ctrl+C "
       "encerra)\n",

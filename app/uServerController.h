@@ -15,6 +15,7 @@
 
 #include "orvane/server/Orvane.Interfaces.h"
 #include "platform/core/Classes.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 class TOrvaneBaseClass;
@@ -33,7 +34,7 @@ class TServerController : public orvane::IVexloServerControllerBase {
   std::string ServerDescription() const override {
     return "Ouvidoria municipal: registro e acompanhamento das solicitações dos cidadãos";
   }
-  // Writes each session notice to standard error.
+  // Logs each session notice.
   void DoSessionChange(orvane::TSessionChangeType AType,
                        const std::shared_ptr<orvane::IOrvaneSession>& ASession) override;
   // Creates the session's primary form (the bridge manager's primary form
@@ -71,6 +72,9 @@ struct TWebOptions {
   // --log-messages: the whole text of each received message goes to
   // standard error (tokens and typed passwords included).
   bool LogMessageText = false;
+  // --log-level, TAMBLO_LOG_LEVEL: error, warning, info or debug; the
+  // desktop takes it too (ParseLogLevelArguments).
+  core::TLogLevel LogLevel = core::TLogLevel::Info;
 };
 
 // Reads the environment (through AGetEnv, std::getenv by default), then the
@@ -79,6 +83,13 @@ struct TWebOptions {
 // a bad value.
 using TGetEnv = std::function<const char*(const char*)>;
 TWebOptions ParseWebArguments(const std::vector<std::string>& AArgs, const TGetEnv& AGetEnv = {});
+
+// The options the desktop takes besides the database's: the log level, from
+// TAMBLO_LOG_LEVEL and then --log-level (which wins). The other arguments go
+// to ARest. Throws std::invalid_argument as ParseWebArguments does.
+core::TLogLevel ParseLogLevelArguments(const std::vector<std::string>& AArgs,
+                                       std::vector<std::string>& ARest,
+                                       const TGetEnv& AGetEnv = {});
 
 // The text of `tamblo --help`: both modes, every option with its variable.
 std::string UsageText();

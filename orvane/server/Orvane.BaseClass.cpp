@@ -7,10 +7,10 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 
 #include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 std::atomic<TOrvaneBaseClass*> OrvaneBaseClassInstance{nullptr};
 
 namespace {
+const char* const kLogArea = "orvane";
 // Static initialisation runs on the main thread.
 const std::thread::id gMainThreadID = std::this_thread::get_id();
 }  // namespace
@@ -157,6 +158,15 @@ void TOrvaneINIConfig::WriteServerIdentity(int APort, const std::string& AName,
     throw EOrvaneError("Não foi possível gravar a configuração em \"" + FFileName + "\"");
 }
 
+std::shared_ptr<IOrvaneSession> CheckedSession(IOrvaneBaseClass* ARoot, const std::string& AUUID,
+                                               const std::string& AToken) {
+  if (!ARoot || AUUID.empty() || AToken.empty()) return nullptr;
+  if (!ARoot->SessionValid(AUUID)) return nullptr;
+  auto session = ARoot->SessionByUUID(AUUID);
+  if (!session || !TokenEquals(session->GetToken(), AToken)) return nullptr;
+  return session;
+}
+
 // ---------------------------------------------------------------------------
 // TOrvaneBaseClass
 
@@ -198,6 +208,8 @@ TOrvaneBaseClass::~TOrvaneBaseClass() {
   try {
     StopServer();
   } catch (...) {
+    // A destructor must not throw; the server goes with the root below.
+    core::LogWarning(kLogArea, "o servidor não parou: " + core::CurrentExceptionText());
   }
   FOrvaneServerTCP.reset();
   {
@@ -374,7 +386,7 @@ void TOrvaneBaseClass::StartServer() {
   server.SetTrustedProxies(ParseAddressList(o.TrustedProxies()));
   std::string root = o.RootDirectory().empty() ? "./" : o.RootDirectory();
   if (root.back() != '/') root += '/';
-  server.RootDirectory = root;
+  server.StaticFiles().RootDirectory = root;
   server.MaxContentLength = o.MaxContentLength();
   server.MaxConnections = std::max(0, o.MaxConnections());
   server.LogMessageText = o.LogMessageText();
@@ -448,9 +460,8 @@ void TOrvaneBaseClass::CloseSessionLater(const std::string& AUUID) {
   std::thread closer([this, AUUID, done] {
     try {
       if (std::shared_ptr<IOrvaneSession> session = SessionByUUID(AUUID)) session->Close();
-    } catch (const std::exception& e) {
-      std::cerr << "OrvaneServer: a sessão não pôde ser fechada: " << e.what() << std::endl;
     } catch (...) {
+      core::LogError(kLogArea, "a sessão não pôde ser fechada: " + core::CurrentExceptionText());
     }
     done->store(true);
   });

@@ -6,10 +6,13 @@
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.CallBack.h"
 #include "orvane/server/Orvane.Util.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
 namespace {
+
+const char* const kLogArea = "orvane";
 
 // The value of a message parameter (the name matched exactly, else ignoring
 // case); a missing one breaks the protocol.
@@ -171,7 +174,7 @@ void TOrvaneServerFunctions::RESTData(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPR
   const std::string formUUID = AContext.FormUUID();
   if (eventID.empty() || formUUID.empty()) return;
   std::shared_ptr<IOrvaneSession> session =
-      CheckedSession(AContext.OrvaneSessionUUID(), AContext.Token());
+      CheckedSession(FRoot, AContext.OrvaneSessionUUID(), AContext.Token());
   if (!session || session->Destroying()) return;
   TOrvaneSessionWork work(*session);
   IOrvaneForm* form = session->ActiveFormByFormUUID(formUUID);
@@ -216,15 +219,6 @@ void TOrvaneServerFunctions::RESTData(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPR
       if (IOrvaneForm* current = session->ActiveFormByFormUUID(formUUID)) current->DoEventHandled();
     });
   }
-}
-
-std::shared_ptr<IOrvaneSession> TOrvaneServerFunctions::CheckedSession(const std::string& UUID,
-                                                                       const std::string& Token) {
-  if (!FRoot || UUID.empty() || Token.empty()) return nullptr;
-  if (!FRoot->SessionValid(UUID)) return nullptr;
-  auto session = FRoot->SessionByUUID(UUID);
-  if (!session || !TokenEquals(session->GetToken(), Token)) return nullptr;
-  return session;
 }
 
 void TOrvaneServerFunctions::ReceiveMessage(const TOrvaneWebSocketMessage& AMessage,
@@ -293,13 +287,15 @@ void TOrvaneServerFunctions::ApplyComponentStates(IOrvaneForm& AForm, const std:
             if (control->GetEnabled() && control->GetVisible() && !control->GetReadOnly())
               control->ProcessComponentState(record);
           } catch (...) {
-            // A state a control cannot take is skipped; the others still apply.
+            // A state a control cannot take is skipped; the others still
+            // apply. Not logged: the reason may quote what was typed.
           }
           break;
         }
       }
     }
   } catch (...) {
+    core::LogWarning(kLogArea, "estados da página não aplicados: " + core::CurrentExceptionText());
   }
   AForm.onComponentsUpdated();
 }
@@ -318,13 +314,18 @@ void TOrvaneServerFunctions::FormEvent(const std::shared_ptr<IOrvaneSession>& AS
         for (IOrvaneVexloClass* nested : vexlo->GetNestedVexlos()) {
           IOrvaneForm* nestedForm = nested ? nested->GetOrvaneForm() : nullptr;
           if (!nestedForm) continue;
+          // A failing nested form must not keep the others from loading.
           try {
             nestedForm->OnAfterPageLoad();
           } catch (...) {
+            core::LogError(kLogArea, "formulário aninhado: AfterPageLoad falhou: " +
+                                         core::CurrentExceptionText());
           }
           try {
             nestedForm->UpdateControls();
           } catch (...) {
+            core::LogError(kLogArea, "formulário aninhado: atualização dos controles falhou: " +
+                                         core::CurrentExceptionText());
           }
         }
     });
@@ -365,6 +366,8 @@ void TOrvaneServerFunctions::FormEvent(const std::shared_ptr<IOrvaneSession>& AS
               break;
             }
         } catch (...) {
+          // Focus is a courtesy: the page goes on without it.
+          core::LogWarning(kLogArea, "foco não aplicado: " + core::CurrentExceptionText());
         }
       });
     }
@@ -378,7 +381,7 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
                                                  const std::string& Parameters, bool LockClient) {
   std::string answer;
   if (FormUUID.empty() || ID.empty() || EventID.empty()) return answer;
-  std::shared_ptr<IOrvaneSession> session = CheckedSession(UUID, Token);
+  std::shared_ptr<IOrvaneSession> session = CheckedSession(FRoot, UUID, Token);
   if (!session) return answer;
   TStringList parameters = ProcessParameters(Parameters);
   std::string states =
@@ -439,7 +442,7 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
                                              const std::string& Parameters, bool LockClient) {
   std::string answer = "ERROR";
   if (FormUUID.empty() || CallBackID.empty()) return answer;
-  std::shared_ptr<IOrvaneSession> session = CheckedSession(UUID, Token);
+  std::shared_ptr<IOrvaneSession> session = CheckedSession(FRoot, UUID, Token);
   if (!session) return answer;
   TStringList parameters = ProcessParameters(Parameters);
   if (session->Destroying()) return answer;
@@ -473,7 +476,7 @@ void TOrvaneServerFunctions::DownloadData(TOrvaneHTTPRequest& ARequest,
   std::string uuid = AContext.OrvaneSessionUUID();
   std::string key = ValueOf(ARequest.Header.QueryParams, "file");
   if (key.empty()) return;
-  std::shared_ptr<IOrvaneSession> session = CheckedSession(uuid, token);
+  std::shared_ptr<IOrvaneSession> session = CheckedSession(FRoot, uuid, token);
   if (!session) return;
   auto downloads = session->GetFileDownloads();
   auto it = downloads.find(key);

@@ -68,8 +68,6 @@ class TOrvaneServerFunctions {
   static void UnLockClient(const std::shared_ptr<IOrvaneSession>& ASession);
 
  private:
-  // The session when UUID and Token check out, else null.
-  std::shared_ptr<IOrvaneSession> CheckedSession(const std::string& UUID, const std::string& Token);
   void ApplyComponentStates(IOrvaneForm& AForm, const std::string& AStates);
   void FormEvent(const std::shared_ptr<IOrvaneSession>& ASession, IOrvaneForm& AForm,
                  const std::string& EventID, const TStringList& AParameters, bool LockClient);

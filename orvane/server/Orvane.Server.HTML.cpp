@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "orvane/server/Orvane.Assets.h"
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.Session.h"
 #include "orvane/server/Orvane.Util.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
@@ -180,7 +180,7 @@ void TOrvaneServerHTML::GetHTML(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPRespons
       LoadPageHTMLFromSession(ARequest, AResponse, *session);
     } catch (const std::exception& e) {
       AResponse.Content.clear();
-      std::cerr << "OrvaneServer: a página não pôde ser montada: " << e.what() << std::endl;
+      core::LogError("orvane", std::string("a página não pôde ser montada: ") + e.what());
     }
   });
 }

@@ -185,6 +185,23 @@ void TOrvaneHTTPHeader::ParseHeaders(std::string_view AHead) {
   }
 }
 
+std::shared_ptr<TOrvaneWebSocketContext> ConnectionContext(net::TContext& AContext) {
+  auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+  if (!data) {
+    data = std::make_shared<TOrvaneWebSocketContext>();
+    AContext.SetData(data);
+  }
+  return data;
+}
+
+void FillFromQuery(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
+                   bool AWithFormUUID) {
+  AContext.SetToken(ValueOf(AHeader.QueryParams, "token"));
+  AContext.SetChannelName(ValueOf(AHeader.QueryParams, "channelname"));
+  AContext.SetOrvaneSessionUUID(ValueOf(AHeader.QueryParams, "orvanesession"));
+  if (AWithFormUUID) AContext.SetFormUUID(ValueOf(AHeader.QueryParams, "FormUUID"));
+}
+
 bool JSONDepthWithin(std::string_view AText, int AMaxDepth) {
   int depth = 0;
   bool inString = false;

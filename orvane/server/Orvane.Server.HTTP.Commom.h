@@ -72,6 +72,11 @@ struct TOrvaneHTTPResponse {
   std::string ErrorMessage;
 };
 
+// The lines every answer's head carries: one request per connection, and
+// the server's name.
+inline const std::string kFixedLines =
+    "Connection: Close\r\nServer: OrvaneServer with Vexlo Framework Server\r\n";
+
 // The per-connection state. A push or a per-page disconnect may read and
 // change it from another thread, so every field is reached under its lock.
 class TOrvaneWebSocketContext : public net::TContextData {
@@ -130,6 +135,13 @@ class TOrvaneWebSocketContext : public net::TContextData {
   std::atomic<uint64_t> FHeard{0};
   static inline std::atomic<uint64_t> FHeardCounter{0};
 };
+
+// The state of a connection, made on first use.
+std::shared_ptr<TOrvaneWebSocketContext> ConnectionContext(net::TContext& AContext);
+// Takes the page's identifiers from the request's query: "token",
+// "channelname", "orvanesession" and, with AWithFormUUID, "FormUUID".
+void FillFromQuery(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
+                   bool AWithFormUUID);
 
 enum class TWebSocketMessageType {
   wsNone,

@@ -1,7 +1,10 @@
-// The engine's HTTP and WebSocket server: one request per connection, routed
-// by path; the two WebSocket routes upgrade the connection and keep it open
-// for JSON text messages. Pages, messages, files, grid data and downloads are
-// handed to six events that the engine root wires up.
+// The engine's HTTP and WebSocket server: the life of a connection (its
+// request head read on the event loop or on a connection thread and handed
+// to its route), the WebSocket upgrade and message loop, and pushes to open
+// pages. One request per connection; which answer a request gets is the
+// route table's (Orvane.Server.Routes.h), and each answer lives in the unit
+// of its job. Pages, messages, files, grid data and downloads are handed to
+// six events that the engine root wires up.
 #pragma once
 
 #include <atomic>
@@ -15,25 +18,12 @@
 #include <vector>
 
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
+#include "orvane/server/Orvane.Server.Static.h"
 #include "platform/net/TCPServer.h"
 
 namespace orvane {
 
 class IOrvaneBaseClass;
-
-// File extension (without the dot, compared case-sensitively) to MIME type.
-class TOrvaneServerFileExtensions {
- public:
-  TOrvaneServerFileExtensions();
-  // Ignores an extension already present.
-  void Add(const std::string& AExtension, const std::string& AMimeType);
-  // The type for the file name's extension, or "application/octet-stream".
-  std::string GetMimeType(const std::string& AFileName) const;
-  size_t Count() const { return FTypes.size(); }
-
- private:
-  std::map<std::string, std::string> FTypes;
-};
 
 using TOnGetHTML = std::function<void(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPResponse& AResponse,
                                       TOrvaneWebSocketContext& AContext)>;
@@ -42,9 +32,6 @@ using TOnDownloadData = TOnGetHTML;
 using TOnReceiveMessage =
     std::function<void(const TOrvaneWebSocketMessage& AMessage, TOrvaneWebSocketContext& AContext,
                        std::string& AAnswer)>;
-using TOnGetFile = std::function<void(
-    const std::string& AGetFileName, std::string& AResponseFileName,
-    std::string& AResponseFileContent, std::string& AResponseRedirect, std::string& AMimeType)>;
 using TOnFinishedGetHTML = std::function<void(TOrvaneWebSocketContext& AContext)>;
 
 class TOrvaneServerTCP : public net::TCustomTCPServer {
@@ -52,8 +39,7 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   TOrvaneServerTCP();
   ~TOrvaneServerTCP() override;
 
-  // The folder of static files (relative to the working directory).
-  std::string RootDirectory = "wwwroot/";
+  // One more address of the page (besides "/").
   std::string VirtualPath = "/";
 
   // Limits on input. Going over one closes the connection (an oversized
@@ -71,9 +57,9 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   // SessionlessIdleTimeout milliseconds.
   std::atomic<uint64_t> SessionlessMaxFrameLength{64 * 1024};
   std::atomic<int> SessionlessIdleTimeout{60000};
-  // Writes the whole text of every received message to standard error,
-  // tokens and typed values included: for debugging only. Otherwise only
-  // its type, operation name and length are written.
+  // Logs the whole text of every received message, tokens and typed values
+  // included: for debugging only. Otherwise only its type, operation name
+  // and length are logged.
   std::atomic<bool> LogMessageText{false};
 
   // The session registry consulted by the routes; set by the engine root.
@@ -92,10 +78,6 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   std::atomic<bool> Draining{false};
   // Established WebSocket connections.
   size_t WebSocketCount() const { return FWebSockets; }
-  // The answer to "GET /health" (or HEAD, without the body): 200, or 503
-  // while draining, with a JSON body {"status", "node", "sessions",
-  // "connections", "websockets"}. Makes no session and reads no file.
-  std::string HealthAnswer(bool AHead) const;
 
   TOnGetHTML OnGetHTML;
   TOnReceiveMessage OnReceiveMessage;
@@ -108,7 +90,9 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   std::shared_ptr<net::TServerIOHandlerSSL> OpenSSL();
   // Installs a TLS handler (restarting the server when it is active).
   void InitSSL(std::shared_ptr<net::TServerIOHandlerSSL> AIdServerIOHandlerSSLOpenSSL);
-  TOrvaneServerFileExtensions& MimesType() { return FMimesType; }
+  // The web root's files and their MIME types.
+  TOrvaneStaticFiles& StaticFiles() { return FStaticFiles; }
+  const TOrvaneStaticFiles& StaticFiles() const { return FStaticFiles; }
 
   // Pushes one text frame to the first established main-channel connection
   // of that page; at most one connection receives it.
@@ -118,12 +102,6 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   void DisconnectWebSocketMessage(const std::string& AToken, const std::string& AOrvaneSessionUUID,
                                   bool ANilOrvaneSession);
   void CloseAllConnection();
-
-  // The file under RootDirectory a request path names, or empty when the
-  // path is refused (it would leave the web root, or it lies in the
-  // sessions' temporary folder "temp/Sessions/", whose files leave only
-  // through download keys).
-  std::string StaticFilePath(const std::string& APath) const;
 
  protected:
   virtual void DoGetHTML(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPResponse& AResponse,
@@ -138,9 +116,10 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   void DoConnect(net::TContext& AContext) override;
   void DoDisconnect(net::TContext& AContext) override;
   bool DoExecute(net::TContext& AContext) override;
-  // On the event loop: waits for the whole request head; a static file on
-  // disk is answered from the loop, a bad head closed, anything else goes to
-  // a connection thread.
+  // On the event loop: waits for the whole request head, then answers from
+  // the loop what its route allows there (a static file on disk, the health
+  // answer), closes a bad head and hands anything else to a connection
+  // thread.
   net::TFirstBytesAction DoFirstBytes(net::TContext& AContext, std::string_view AReceived,
                                       size_t AScanned, net::TReply& AReply) override;
   int FirstBytesTimeout() const override { return RequestTimeout; }
@@ -148,65 +127,17 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   bool InterceptExecute(net::TContext& AContext);
 
  private:
-  std::shared_ptr<TOrvaneWebSocketContext> ConnectionContext(net::TContext& AContext);
-  void Route(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  void ReconnectProbe(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  void Upload(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  void Download(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  void GridData(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  bool Upgrade(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  void Page(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  void StaticFile(TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
-  // The head of a file answer: status, type, length and the fixed lines.
-  static std::string FileHead(const TOrvaneHTTPResponse& AResponse, const std::string& AMimeType,
-                              uint64_t ALength);
-  // The answer for an open file (taken over: closed, or handed to the
-  // reply); a small file's bytes follow the head in it. False when it is no
-  // regular file.
-  bool FileReply(int AFd, const TOrvaneHTTPResponse& AResponse, const std::string& AMimeType,
-                 net::TReply& AReply) const;
-  // FileReply for a file name with the default status; false when there is
-  // no such file.
-  bool OpenStaticFile(const std::string& AFileName, const std::string& AMimeType,
-                      net::TReply& AReply) const;
-  // Writes a file answer from a connection thread.
-  static void WriteReply(net::TIOHandler& AIO, net::TReply& AReply);
-  // The path of a request below the web root, normalised ("." and empty
-  // segments dropped), or empty when refused ("..", backslashes, bad
-  // escapes, the sessions' folder).
-  std::string StaticRelativePath(const std::string& APath) const;
-  // Opens ARelative beneath the root in one step when no symbolic link is
-  // on the way (Opened, or Missing when there is no such name); Elsewhere
-  // asks for the path to be resolved the slow way.
-  enum class TStaticOpen { Opened, Missing, Elsewhere };
-  TStaticOpen OpenStaticBeneathRoot(const std::string& ARelative, int& AFd) const;
-  // The real path of RootDirectory, remembered between requests.
-  std::string ResolvedRoot(const std::string& ARoot) const;
-  std::shared_ptr<IOrvaneSession> CheckedSession(const std::string& AUUID,
-                                                 const std::string& AToken);
+  // The route answers reach the engine's events, the WebSocket count and
+  // the controller's notices.
+  friend void AnswerUpgrade(TOrvaneServerTCP&, TOrvaneHTTPRequest&, net::TContext&);
+  friend void AnswerPage(TOrvaneServerTCP&, TOrvaneHTTPRequest&, net::TContext&);
+  friend void AnswerDownload(TOrvaneServerTCP&, TOrvaneHTTPRequest&, net::TContext&);
+  friend void AnswerGridData(TOrvaneServerTCP&, TOrvaneHTTPRequest&, net::TContext&);
+
   void NotifyController(TSessionChangeType AType, const std::shared_ptr<IOrvaneSession>& ASession);
-  // One line of the debug output per received message (AMessage null: the
-  // message was refused).
+  // One log line per received message (AMessage null: the message was
+  // refused).
   void LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage) const;
-
-  // A place for one more session, held while a page request may make one.
-  class TSessionSlot {
-   public:
-    explicit TSessionSlot(IOrvaneBaseClass* ARoot) : FRoot(ARoot) {}
-    ~TSessionSlot() { Release(); }
-    // False when the sessions (and those being made) have reached the cap.
-    bool Take();
-    void Release();
-
-   private:
-    IOrvaneBaseClass* FRoot;
-    bool FTaken = false;
-  };
-  // The 503 answer with the short Portuguese "server busy" page, or the
-  // one of a server being stopped.
-  static std::string ServerBusyAnswer(bool AStopping = false);
-  // Whether a request is the health probe.
-  static bool IsHealthRequest(const TOrvaneHTTPHeader& AHeader);
 
   mutable std::mutex FNodeLock;  // guards the node name and the trusted proxies
   std::string FNodeName;
@@ -214,18 +145,16 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   // The browser's address a trusted proxy gives, or the peer's.
   std::string ClientAddress(const std::string& APeer, const TOrvaneHTTPHeader& AHeader) const;
   std::atomic<size_t> FWebSockets{0};
-  TOrvaneServerFileExtensions FMimesType;
+  TOrvaneStaticFiles FStaticFiles;
   std::shared_ptr<net::TServerIOHandlerSSL> FOpenSSL;
-  // The web root, resolved and opened once for the requests that follow.
-  struct TRootHandle {
-    TRootHandle(int AFd, std::string AFor) : Fd(AFd), For(std::move(AFor)) {}
-    ~TRootHandle();
-    int Fd;
-    std::string For;
-  };
-  mutable std::mutex FRootLock;
-  mutable std::string FRootFor, FRootResolved;
-  mutable std::shared_ptr<TRootHandle> FRootHandle;
 };
+
+// The WebSocket routes: the upgrade of a page's connection, and the probe
+// of a page that lost it ("HEAD reconnect?token=": 202 while its session
+// lives, 401 otherwise).
+void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
+                   net::TContext& AContext);
+void AnswerReconnectProbe(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
+                          net::TContext& AContext);
 
 }  // namespace orvane

@@ -4,9 +4,16 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <iostream>
+
+#include "platform/core/Log.h"
 
 namespace orvane {
+
+namespace {
+
+const char* const kLogArea = "orvane";
+
+}  // namespace
 
 std::string WebSocketAcceptKey(std::string_view AKey) {
   std::string text = std::string(AKey) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -118,6 +125,7 @@ void TWebSocketIOHandlerHelper::SendClose(uint16_t ACode) {
   try {
     FIO.Write(EncodeWebSocketFrame(payload, 0x88));
   } catch (...) {
+    // The connection is being closed for its fault: a close frame it cannot take changes nothing.
   }
 }
 
@@ -132,6 +140,7 @@ std::string TWebSocketIOHandlerHelper::ReadBytes() {
         try {
           FIO.Write(EncodeWebSocketFrame(code, 0x88));
         } catch (...) {
+          // The peer asked to close: it is closed below whether or not it hears back.
         }
         FIO.Disconnect();
         break;
@@ -140,6 +149,7 @@ std::string TWebSocketIOHandlerHelper::ReadBytes() {
         try {
           FIO.Write(EncodeWebSocketFrame(frame.Payload, 0x8A));
         } catch (...) {
+          // A pong that cannot be written: the next read finds the connection gone.
         }
         break;
       default:  // pong, binary, continuation, fragments: skipped whole
@@ -147,14 +157,14 @@ std::string TWebSocketIOHandlerHelper::ReadBytes() {
     }
     return "";
   } catch (const EWebSocketFrameError& e) {
-    std::cerr << "OrvaneServer: " << e.what() << std::endl;
+    core::LogWarning(kLogArea, std::string("quadro WebSocket recusado: ") + e.what());
     SendClose(e.CloseCode);
     FIO.Disconnect();
     return "";
   } catch (const net::EConnClosedGracefully&) {
     return "";
   } catch (const std::exception& e) {
-    std::cerr << "OrvaneServer: falha ao ler quadro WebSocket: " << e.what() << std::endl;
+    core::LogInfo(kLogArea, std::string("falha ao ler quadro WebSocket: ") + e.what());
     FIO.Disconnect();
     return "";
   }
@@ -163,7 +173,7 @@ std::string TWebSocketIOHandlerHelper::ReadBytes() {
 std::string TWebSocketIOHandlerHelper::ReadString() {
   std::string s = ReadBytes();
   if (!IsValidUTF8(s)) {
-    std::cerr << "OrvaneServer: mensagem WebSocket com UTF-8 inválido ignorada" << std::endl;
+    core::LogWarning(kLogArea, "mensagem WebSocket com UTF-8 inválido ignorada");
     return "";
   }
   return s;
@@ -173,6 +183,7 @@ void TWebSocketIOHandlerHelper::WriteBytes(std::string_view APayload) {
   try {
     FIO.Write(EncodeWebSocketFrame(APayload));
   } catch (...) {
+    // A failed write drops the connection; its page reconnects and is redrawn.
   }
 }
 

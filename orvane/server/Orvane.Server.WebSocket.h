@@ -53,7 +53,7 @@ class TWebSocketIOHandlerHelper {
 
   // The payload of the next final text frame, or empty: for an empty frame,
   // for any other kind of frame (answered or skipped), and after a read
-  // failure (reported on standard error; the connection is then closed).
+  // failure (logged; the connection is then closed).
   std::string ReadBytes();
   // One final text frame; a failed write is ignored (it drops the connection).
   void WriteBytes(std::string_view APayload);

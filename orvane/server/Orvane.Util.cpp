@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
@@ -483,6 +484,8 @@ class TCustomTimerService {
         try {
           if (timer->FOnTimer) timer->FOnTimer();
         } catch (...) {
+          // One failing timer must not stop the others.
+          core::LogError("orvane", "temporizador: " + core::CurrentExceptionText());
         }
         l.lock();
         FRunning = nullptr;

@@ -21,13 +21,16 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <unordered_map>
+
+#include "platform/core/Log.h"
 
 namespace net {
 
 namespace {
+
+const char* const kLogArea = "net";
 
 using TClock = std::chrono::steady_clock;
 
@@ -245,7 +248,10 @@ class TEventLoop {
     TFirstBytesAction action;
     try {
       action = FServer.DoFirstBytes(*C.Context, received, C.Scanned, reply);
-    } catch (const std::exception&) {
+    } catch (...) {
+      // The loop serves every other connection: this one is closed.
+      core::LogWarning(kLogArea,
+                       "conexão fechada ao ler o pedido: " + core::CurrentExceptionText());
       action = TFirstBytesAction::Close;
     }
     C.Asked = true;
@@ -578,7 +584,7 @@ void TCustomTCPServer::HandOff(TContextPtr AContext) {
     std::lock_guard<std::mutex> t(FThreadsLock);
     --FThreadCount;
     FThreadsDone.notify_all();
-    std::cerr << "Não foi possível criar uma thread de conexão" << std::endl;
+    core::LogError(kLogArea, "Não foi possível criar uma thread de conexão");
   }
 }
 
@@ -632,7 +638,7 @@ void TCustomTCPServer::RunConnection(const TContextPtr& AContext) {
     if (OnException)
       OnException(msg);
     else
-      std::cerr << "Conexão encerrada por erro: " << msg << std::endl;
+      core::LogWarning(kLogArea, "Conexão encerrada por erro: " + msg);
   };
   try {
     DoConnect(*AContext);
@@ -648,6 +654,8 @@ void TCustomTCPServer::RunConnection(const TContextPtr& AContext) {
   try {
     DoDisconnect(*AContext);
   } catch (...) {
+    // The connection is forgotten and closed below whatever happened.
+    core::LogWarning(kLogArea, "fim de conexão: " + core::CurrentExceptionText());
   }
   Forget(AContext);
   AContext->Connection().CloseGracefully();

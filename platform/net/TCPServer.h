@@ -148,7 +148,7 @@ class TCustomTCPServer {
   // DoExecute.
   std::function<bool(TContext&)> OnExecute;
   // Called with the message of an exception that ended a connection (other
-  // than the peer going away). Standard error when empty.
+  // than the peer going away). Logged as a warning when empty.
   std::function<void(const std::string&)> OnException;
 
  protected:

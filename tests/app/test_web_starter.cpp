@@ -118,6 +118,9 @@ TEST(WebStarter, BadValuesAreRefusedNamingTheirOption) {
       {{}, {{"TAMBLO_MAX_CONNECTIONS", "muitas"}}, "TAMBLO_MAX_CONNECTIONS"},
       {{"--verbose"}, {}, "--verbose"},
       {{"--db-host", "x"}, {}, "--db-host"},  // read before, never here
+      {{"--log-level", "verbose"}, {}, "--log-level"},
+      {{"--log-level"}, {}, "--log-level"},
+      {{}, {{"TAMBLO_LOG_LEVEL", "tudo"}}, "TAMBLO_LOG_LEVEL"},
   };
   for (const TCase& c : cases) {
     try {
@@ -125,6 +128,35 @@ TEST(WebStarter, BadValuesAreRefusedNamingTheirOption) {
       ADD_FAILURE() << c.Names << " accepted";
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(c.Names), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(WebStarter, TheLogLevelIsAnOptionOfBothModes) {
+  using core::TLogLevel;
+  EXPECT_EQ(app::ParseWebArguments({}, Environment({})).LogLevel, TLogLevel::Info);
+  auto env = Environment({{"TAMBLO_LOG_LEVEL", "warning"}});
+  EXPECT_EQ(app::ParseWebArguments({}, env).LogLevel, TLogLevel::Warning);
+  EXPECT_EQ(app::ParseWebArguments({"--log-level", "debug"}, env).LogLevel, TLogLevel::Debug);
+  EXPECT_EQ(app::ParseWebArguments({"--log-level=ERROR"}, env).LogLevel, TLogLevel::Error);
+
+  // The desktop takes the level and leaves every other argument, the web
+  // mode's options among them, to the caller.
+  std::vector<std::string> rest;
+  EXPECT_EQ(app::ParseLogLevelArguments({"--x", "--log-level", "debug", "y"}, rest, env),
+            TLogLevel::Debug);
+  EXPECT_EQ(rest, (std::vector<std::string>{"--x", "y"}));
+  EXPECT_EQ(app::ParseLogLevelArguments({"--port", "1"}, rest, env), TLogLevel::Warning);
+  EXPECT_EQ(rest, (std::vector<std::string>{"--port", "1"}));
+  EXPECT_EQ(app::ParseLogLevelArguments({}, rest, Environment({{"TAMBLO_PORT", "x"}})),
+            TLogLevel::Info);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--log-level", "alto"}, std::vector<std::string>{"--log-level"}}) {
+    try {
+      app::ParseLogLevelArguments(bad, rest, Environment({}));
+      ADD_FAILURE() << bad.size() << " accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("--log-level"), std::string::npos) << e.what();
     }
   }
 }
@@ -158,6 +190,8 @@ TEST(WebStarter, HelpNamesEveryOptionAndItsVariable) {
                            "--max-connections",
                            "TAMBLO_MAX_CONNECTIONS",
                            "--log-messages",
+                           "--log-level",
+                           "TAMBLO_LOG_LEVEL",
                            "/health",
                            "SIGTERM"})
     EXPECT_NE(help.find(name), std::string::npos) << name;

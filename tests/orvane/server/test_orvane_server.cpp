@@ -419,8 +419,7 @@ TEST_F(OrvaneServer, HealthAnswersWithoutASessionAndSaysWhenStopping) {
   auto ws = OpenSocket("T1", "U1");
   ASSERT_TRUE(ws);
   ASSERT_TRUE(Eventually([&] { return Engine->OrvaneServerTCP().WebSocketCount() == 1; }));
-  // The event loop answers "/health"; a connection thread the same with a
-  // query.
+  // The event loop answers "/health", with or without a query.
   for (const char* path : {"/health", "/health?from=lb"}) {
     std::string body, head = health(std::string("GET ") + path, body);
     EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=UTF-8\r\n", 0),

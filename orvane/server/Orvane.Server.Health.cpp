@@ -1,0 +1,46 @@
+#include "orvane/server/Orvane.Server.Health.h"
+
+#include <nlohmann/json.hpp>
+
+#include "orvane/server/Orvane.BaseClass.h"
+#include "orvane/server/Orvane.Server.TCP.h"
+
+namespace orvane {
+
+namespace {
+
+const char* const kCRLF = "\r\n";
+
+}  // namespace
+
+std::string HealthAnswer(const TOrvaneServerTCP& AServer, bool AHead) {
+  const bool stopping = AServer.Draining;
+  nlohmann::ordered_json body = {
+      {"status", stopping ? "stopping" : "ok"},
+      {"node", AServer.NodeName()},
+      {"sessions", AServer.OrvaneBaseClass ? AServer.OrvaneBaseClass->SessionCount() : 0},
+      {"connections", AServer.ConnectionCount()},
+      {"websockets", AServer.WebSocketCount()},
+  };
+  std::string text = body.dump() + "\n";
+  return std::string("HTTP/1.1 ") + (stopping ? "503 Service Unavailable" : "200 OK") + kCRLF +
+         "Content-Type: application/json; charset=UTF-8" + kCRLF +
+         "Content-Length: " + std::to_string(text.size()) + kCRLF + "Cache-Control: no-store" +
+         kCRLF + kFixedLines + kCRLF + (AHead ? std::string() : text);
+}
+
+void AnswerHealth(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
+                  net::TContext& AContext) {
+  AContext.Connection().Write(
+      HealthAnswer(AServer, ARequest.Header.WebMethod == TWebMethod::wmtHEAD));
+}
+
+net::TFirstBytesAction AnswerHealthOnLoop(TOrvaneServerTCP& AServer,
+                                          const TOrvaneHTTPHeader& AHeader, bool AMore,
+                                          net::TReply& AReply) {
+  AReply.Head = HealthAnswer(AServer, AHeader.WebMethod == TWebMethod::wmtHEAD);
+  AReply.Linger = AMore;
+  return net::TFirstBytesAction::Reply;
+}
+
+}  // namespace orvane

@@ -1,0 +1,24 @@
+// The health answer, for load balancers and monitors: "GET /health" (or
+// HEAD, without the body) gets 200, or 503 while the server drains, with a
+// JSON body {"status", "node", "sessions", "connections", "websockets"}. It
+// makes no session and reads no file, so the event loop gives it.
+#pragma once
+
+#include <string>
+
+#include "orvane/server/Orvane.Server.HTTP.Commom.h"
+#include "platform/net/TCPServer.h"
+
+namespace orvane {
+
+class TOrvaneServerTCP;
+
+std::string HealthAnswer(const TOrvaneServerTCP& AServer, bool AHead);
+
+// The health route.
+void AnswerHealth(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest, net::TContext& AContext);
+net::TFirstBytesAction AnswerHealthOnLoop(TOrvaneServerTCP& AServer,
+                                          const TOrvaneHTTPHeader& AHeader, bool AMore,
+                                          net::TReply& AReply);
+
+}  // namespace orvane
