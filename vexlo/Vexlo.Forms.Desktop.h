@@ -28,7 +28,7 @@ class TVexloDesktopBehaviour : public TVexloFormBehaviour {
   // acts on it.
   bool ShowingModal() const override { return FShowingModal; }
   void SetShowingModal(bool AValue) override { FShowingModal = AValue; }
-  void CloseShowmodal() override {}
+  void CloseShowmodal() override { FShowingModal = false; }
   bool CloseWhenModalResult() override { return true; }
   void Close() override;
   void SetVisible(bool AValue) override;
