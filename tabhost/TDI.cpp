@@ -1,5 +1,7 @@
 #include "tabhost/TDI.h"
 
+#include "platform/core/Log.h"
+
 namespace tabhost {
 
 // ---------------------------------------------------------------------------
@@ -150,6 +152,9 @@ void TTDI::CriarFormulario(ui::TFormClass Classe) {
     form->SetActiveControl(nullptr);
     form->Perform(ui::WM_NEXTDLGCTL, 0, 0);
   } catch (...) {
+    // The tab is open and usable without the first focus.
+    core::LogWarning("tabhost", "Foco inicial do formulário " + form->Name() +
+                                    " não definido: " + core::CurrentExceptionText());
   }
 }
 

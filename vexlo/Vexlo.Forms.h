@@ -1,7 +1,9 @@
 // The form base every application form derives from. On the desktop it is the
 // toolkit's form: messages go to native dialogs, popups do nothing and no
 // bridge object is attached. In web mode the engine calls back into the form
-// through the hooks declared here.
+// through the hooks declared here. What differs between the two (messages,
+// modal runs, closing, showing, popups) is the form's behaviour object,
+// chosen when the form is attached to a web session.
 #pragma once
 
 #include <functional>
@@ -27,7 +29,9 @@ class IOrvaneDBGridColumnButton;
 namespace vexlo {
 
 class TVexlo;
-class IVexloItemHTMLPopup;
+class TVexloFormBehaviour;
+class TVexloDesktopBehaviour;
+class TVexloWebBehaviour;
 
 // Called with the popup's name and a second string the caller passes empty.
 using TOnPopup = std::function<void(const std::string& AName, const std::string& AValue)>;
@@ -49,7 +53,8 @@ class TVexloForm : public ui::TForm {
   void AfterConstruction() override;
   // The bridge object goes before the controls it mirrors.
   void BeforeDestruction() override;
-  // Attaches a bridge object for the session (once) and runs ExportVexlo.
+  // Attaches a bridge object for the session (once), with the web
+  // behaviour, and runs ExportVexlo.
   void AttachVexlo(orvane::IOrvaneSession* ASession);
 
   // --- the bridge's virtual operations, in slot order ---
@@ -171,8 +176,12 @@ class TVexloForm : public ui::TForm {
   core::TNotifyEvent& OnPageLoaded() { return FOnPageLoaded; }
   TOnTagHTML& OnTagHTML() { return FOnTagHTML; }
   TOnUpload& OnUpload() { return FOnUpload; }
-  bool ShowingModal() const { return FShowingModal; }
-  void SetShowingModal(bool AValue) { FShowingModal = AValue; }
+  // A web modal run of the form has started and the form has not closed
+  // yet (the desktop's modal loops are the toolkit's and leave it false).
+  // Setting it in a web session marks the form as in a modal run nobody
+  // waits for (true), or drops the mark (false).
+  bool ShowingModal() const;
+  void SetShowingModal(bool AValue);
   TVexloForm* PriorVexlo() const { return FPriorVexlo; }
   void SetPriorVexlo(TVexloForm* AValue);
   bool UsedVexloInstance() const { return FUsedVexloInstance; }
@@ -185,6 +194,8 @@ class TVexloForm : public ui::TForm {
   void SetLanguage(const std::string& AValue);
   void Clear();
   void Render();
+  // Ends the form's web modal run: its waiting caller (or continuation) gets
+  // the form's ModalResult.
   void DoCloseShowmodal();
   void ExportVexloAllControls();
 
@@ -192,24 +203,12 @@ class TVexloForm : public ui::TForm {
   void Notification(core::TComponent* AComponent, core::TOperation AOperation) override;
 
  private:
-  // Frees the bridge object after taking it out of its session.
+  friend class TVexloDesktopBehaviour;
+  friend class TVexloWebBehaviour;
+
+  // Frees the bridge object after taking it out of its session; the form
+  // is a desktop form again.
   void DetachVexlo();
-  // The session of the bridge object (null on the desktop).
-  orvane::IOrvaneSession* WebSession() const;
-  // The dialog on the page; waits for the answer.
-  ui::TModalResult WebMessageDlg(const std::string& ACaption, const std::string& AMsg,
-                                 ui::TMsgDlgType ADlgType, ui::TMsgDlgButtons AButtons);
-  // Makes the form the session's page (FShowingModal already set).
-  void ShowWebPage();
-  // The modal run of a popup form over AHost's page; waits until it closes.
-  ui::TModalResult ShowModalPopup(TVexloForm* AHost);
-  // On the host page: adds the popup with the nested form (the page
-  // reloads), or takes it away (the popup hides).
-  void OpenModalPopup(TVexloForm* AForm);
-  void CloseModalPopup(TVexloForm* AForm, bool AHide);
-  std::string ModalPopupName() const { return "Modal" + Name(); }
-  // The web close; false when the close checks refused.
-  bool WebClose();
 
   TVexlo* FVexlo = nullptr;  // owned
   int FMessageResponse = 0;
@@ -225,21 +224,10 @@ class TVexloForm : public ui::TForm {
   TOnTagHTML FOnTagHTML;
   TOnUpload FOnUpload;
   bool FUsedVexloInstance = false;
-  bool FShowingModal = false;
   TVexloForm* FPriorVexlo = nullptr;
-  std::function<void(ui::TModalResult)> FOnModalClose;
   bool FShowModalAsPopup = false;
-  // The page form this form's modal popup is on, while it is shown.
-  TVexloForm* FPopupHost = nullptr;
-  // On a host page: the modal popups open over it, in order of opening.
-  struct TModalPopup {
-    TVexloForm* Form;
-    std::shared_ptr<IVexloItemHTMLPopup> Popup;
-  };
-  std::vector<TModalPopup> FModalPopups;
-  // A modal form that closed with caFree, freed once its waiting caller has
-  // its result.
-  std::shared_ptr<core::TComponent> FFreeAfterModal;
+  // Desktop or web; never null.
+  std::unique_ptr<TVexloFormBehaviour> FBehaviour;
 };
 
 }  // namespace vexlo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/Log.h"
 #include "vexlo/Vexlo.Forms.h"
 
 namespace vexlo {
@@ -119,7 +120,9 @@ void TVexloInstance::DestroyInstance(core::TComponentClass AClass) {
       obj->Free();
     }
   } catch (...) {
-    // Errors while freeing an instance are swallowed; the key is gone anyway.
+    // The registry goes on with the other instances; the key is gone anyway.
+    core::LogWarning("vexlo", "Falha ao liberar a instância de " + AClass->ClassName() + ": " +
+                                  core::CurrentExceptionText());
   }
 }
 

@@ -1,6 +1,5 @@
 #include "vexlo/Vexlo.Item.VCLObj.h"
 
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -10,6 +9,7 @@
 #include "orvane/server/Orvane.Server.HTML.Headers.h"
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
 #include "orvane/server/Orvane.Util.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 #include "vexlo/Vexlo.BaseClass.h"
@@ -155,7 +155,7 @@ void TVexloItemVCLObj::RenderHTML() {
     static std::mutex reportedLock;
     static std::set<std::string> reported;
     std::lock_guard<std::mutex> g(reportedLock);
-    if (reported.insert(FItem->ClassName()).second) std::cerr << "Vexlo: " << message << std::endl;
+    if (reported.insert(FItem->ClassName()).second) core::LogWarning("vexlo", message);
     return;
   }
   const bool button = IsButtonAdapter();
@@ -277,6 +277,9 @@ void TVexloItemVCLObj::Render() {
     try {
       to->Set(*control, from->Get(*FItem));
     } catch (...) {
+      core::LogWarning("vexlo",
+                       "Propriedade " + name + " de " + FItem->Name() +
+                           " não copiada para o controle web: " + core::CurrentExceptionText());
     }
   }
   FBridgeVCLObj->ProcessPropertyClass(control);
