@@ -104,7 +104,8 @@ class TOrvaneDBGrid : public TOrvaneControl, public IOrvaneDBGrid, public IOrvan
   // --- the web control ---
   bool IsDBGrid() override { return true; }
   void Initialize() override;
-  // The table, the pager and the script that makes them a jqGrid grid.
+  // The table, the pager and the call of the page's grid script that makes
+  // them a jqGrid grid.
   void ProcessHTML() override;
   // The base part; then the editing switch, and the reload of the rows
   // after the dataset opened or its rows changed.
@@ -121,6 +122,11 @@ class TOrvaneDBGrid : public TOrvaneControl, public IOrvaneDBGrid, public IOrvan
   // The column models of the visible columns, in ascending column index,
   // joined with "," and a line break.
   std::string ColumnsToColModel();
+  // The grid's configuration for the page script, as JSON (see
+  // assets/engine/orvanegrid.js): its id and name, the session's and form's
+  // identifiers, the rows and post addresses, editing, multi-selection,
+  // rows per page and the ids of the events the page raises.
+  std::string PageConfig();
   // The columns of the grid.
   TOrvaneDBGridColumns& GridColumns() { return FOrvaneDBGridColumns; }
   // The dataset of the data source, or null.
@@ -159,7 +165,6 @@ class TOrvaneDBGrid : public TOrvaneControl, public IOrvaneDBGrid, public IOrvan
   void ShowError(const std::string& AMessage);
   // The statements that restore the edited row and reset the columns.
   void AppendColumnReset(TStringList& ScriptJS);
-  std::string EventStatement(TOrvaneEventType AType, const std::string& AIndent);
 
   TOnGetValue FProcGetSelectedRow;
   TOnSetValue FProcSetSelectedRow;

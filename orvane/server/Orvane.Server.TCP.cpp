@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "orvane/server/Orvane.Assets.h"
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.Server.Multipart.h"
 #include "orvane/server/Orvane.Server.WebSocket.h"
@@ -918,9 +919,11 @@ std::string TOrvaneServerTCP::FileHead(const TOrvaneHTTPResponse& AResponse,
                                        const std::string& AMimeType, uint64_t ALength) {
   // The length lets the browser tell a whole file from one cut short by a
   // dropped connection.
-  return "HTTP/1.1 " + AResponse.StatusCode + kCRLF + "Content-Type: " + AMimeType +
-         "; charset=" + AResponse.charset + kCRLF + "Content-Length: " + std::to_string(ALength) +
-         kCRLF + kFixedLines + kCRLF;
+  std::string head = "HTTP/1.1 " + AResponse.StatusCode + kCRLF + "Content-Type: " + AMimeType +
+                     "; charset=" + AResponse.charset + kCRLF +
+                     "Content-Length: " + std::to_string(ALength) + kCRLF;
+  for (const std::string& line : AResponse.Headers) head += line + kCRLF;
+  return head + kFixedLines + kCRLF;
 }
 
 bool TOrvaneServerTCP::FileReply(int AFd, const TOrvaneHTTPResponse& AResponse,
@@ -1102,6 +1105,10 @@ void TOrvaneServerTCP::StaticFile(TOrvaneHTTPRequest& ARequest, net::TContext& A
   if (!fileName.empty() && OpenStaticFile(fileName, mime, reply)) {
     WriteReply(AContext.Connection(), reply);
   } else if (!content.empty()) {
+    // A built-in file asked for by its version: the browser keeps it.
+    std::string_view cache = OrvaneAssetCacheControl(file.substr(file.find_last_of('/') + 1),
+                                                     ValueOf(ARequest.Header.QueryParams, "v"));
+    if (!cache.empty()) response.Headers.push_back("Cache-Control: " + std::string(cache));
     AContext.Connection().Write(FileHead(response, mime, content.size()) + content);
   } else if (!redirect.empty()) {
     AContext.Connection().Write("HTTP/1.1 302 Found\r\nConnection: Close\r\nLocation: " + redirect +
