@@ -1,8 +1,10 @@
-// The web data grid: the rows of a dataset in a jqGrid grid. The page loads
-// the rows as JSON from the grid data route and pages and sorts them itself;
-// a click on a row moves the dataset to it; with multi-selection the checked
-// rows are kept; editable cells are posted back one row at a time and
-// written into the dataset; buttons inside cells reach the bridge form.
+// The web data grid: the rows of a dataset in a jqGrid grid, made by the
+// engine's grid script (assets/engine/orvanegrid.js) from the configuration
+// the grid renders. The page loads the rows as JSON from the grid data route
+// and pages and sorts them itself; a click on a row moves the dataset to it;
+// with multi-selection the checked rows are kept; editable cells are posted
+// back one row at a time and written into the dataset (see
+// Orvane.DBGrid.CellPost); buttons inside cells reach the bridge form.
 //
 // Rows are read by record number: the dataset's cursor never moves to serve
 // the page, and a record being edited stays so. An edited row names its

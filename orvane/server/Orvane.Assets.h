@@ -1,7 +1,7 @@
 // The browser files built into the program: jQuery, jqGrid with its
 // Bootstrap 5 style sheet, SweetAlert2, and the engine's own files (runtime
-// scripts, style sheet, connection-lost page and the page-head script
-// templates with their {{tags}}).
+// scripts, the data grid's page script, style sheet, connection-lost page
+// and the page-head script templates with their {{tags}}).
 #pragma once
 
 #include <string>
