@@ -1,32 +1,11 @@
 #include "orvane/controls/Orvane.DBEdit.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "orvane/controls/Orvane.Forms.h"
 #include "platform/db/DateTime.h"
 
 namespace orvane {
-
-namespace {
-
-std::string IsoDate(db::TDateTime AValue) {
-  int y, m, d, h, n, s, ms;
-  db::DecodeDateTime(AValue, y, m, d, h, n, s, ms);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
-}
-
-std::string IsoDateTime(db::TDateTime AValue) {
-  int y, m, d, h, n, s, ms;
-  db::DecodeDateTime(AValue, y, m, d, h, n, s, ms);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, n, s);
-  return buf;
-}
-
-}  // namespace
 
 const core::TClassInfo& TOrvaneDBEdit::StaticClass() {
   static core::TClassInfo info("TOrvaneDBEdit", &TOrvaneDBControl::StaticClass(),
@@ -35,7 +14,7 @@ const core::TClassInfo& TOrvaneDBEdit::StaticClass() {
 }
 
 TOrvaneDBEdit::TOrvaneDBEdit(core::TComponent* AOwner)
-    : TOrvaneDBControl(AOwner), FFormatSettings(TFormatSettings::Create("pt-BR")) {
+    : TOrvaneTextControl(AOwner), FFormatSettings(TFormatSettings::Create("pt-BR")) {
   FFormatSettings.ShortDateFormat = "yyyy-mm-dd";
   FFormatSettings.DateSeparator = '-';
 }
@@ -48,7 +27,8 @@ std::string TOrvaneDBEdit::GetText() {
     if (field->IsNull()) return "";
     db::TDateTime value = field->AsDateTime();
     if (value == 0) return "";
-    return FDataType == TOrvaneFieldType::OrvaneFieldTypeDate ? IsoDate(value) : IsoDateTime(value);
+    return FDataType == TOrvaneFieldType::OrvaneFieldTypeDate ? BrowserDate(value)
+                                                              : BrowserDateTime(value);
   }
   return field->AsString();
 }
@@ -77,9 +57,9 @@ void TOrvaneDBEdit::SetText(const std::string& AValue) {
 }
 
 void TOrvaneDBEdit::Initialize() {
-  TOrvaneControl::Initialize();
+  // The text the page is given follows the field's type.
   InferDataType();
-  FStoredText = GetText();
+  TOrvaneTextControl::Initialize();
 }
 
 void TOrvaneDBEdit::InferDataType() {
@@ -112,31 +92,12 @@ void TOrvaneDBEdit::InferDataType() {
 
 void TOrvaneDBEdit::ProcessHTML() {
   InferDataType();
-  std::string core = FHTMLCore;
-  if (FCharCase == TEditCharCase::ecUpperCase)
-    core = HTMLAddItemFromClass(core, "text-uppercase");
-  else if (FCharCase == TEditCharCase::ecLowerCase)
-    core = HTMLAddItemFromClass(core, "text-lowercase");
   std::string language = FForm ? FForm->GetLanguage() : "";
-  std::string html = "<input " + core + " lang=\"" + HTMLEscape(language) + "\" ";
+  std::string html =
+      "<input " + WithCharCase(FHTMLCore, FCharCase) + " lang=\"" + HTMLEscape(language) + "\" ";
   if (BoundField()) html += " " + InputHTMLTypeByOrvaneFieldType(FDataType) + " ";
   html += " value=\"" + HTMLEscape(GetText()) + "\"" + "/>";
   FHTMLControl = html;
-}
-
-void TOrvaneDBEdit::ProcessComponentState(const nlohmann::json& AState) {
-  auto text = AState.find("text");
-  if (text == AState.end() || text->is_null()) return;
-  SetText(text->is_string() ? text->get<std::string>() : text->dump());
-}
-
-void TOrvaneDBEdit::UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) {
-  TOrvaneControl::UpdateServerControls(ScriptJS, AForceUpdate);
-  std::string text = GetText();
-  if (text == FStoredText && !AForceUpdate) return;
-  // The field's value is the stored copy now; nothing is written back.
-  FStoredText = text;
-  ScriptJS.push_back(ElementJS() + ".value = " + FormatValueHTML(text) + ";");
 }
 
 }  // namespace orvane

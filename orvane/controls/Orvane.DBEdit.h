@@ -10,6 +10,7 @@
 #include <string>
 
 #include "orvane/controls/Orvane.DBControl.h"
+#include "orvane/controls/Orvane.TextControl.h"
 #include "orvane/controls/Orvane.Types.h"
 #include "platform/db/DB.h"
 
@@ -28,7 +29,7 @@ class IOrvaneDBEdit {
   virtual void SetCharCase(TEditCharCase AValue) = 0;
 };
 
-class TOrvaneDBEdit : public TOrvaneDBControl, public IOrvaneDBEdit {
+class TOrvaneDBEdit : public TOrvaneTextControl<TOrvaneDBControl>, public IOrvaneDBEdit {
   CORE_DECLARE_CLASS()
  public:
   using TOrvaneDBEditDataLink = TOrvaneDBDataLink;
@@ -52,19 +53,13 @@ class TOrvaneDBEdit : public TOrvaneDBControl, public IOrvaneDBEdit {
   void SetDataType(TOrvaneFieldType AValue) { FDataType = AValue; }
 
   bool IsDBEdit() override { return true; }
-  bool GetEnableComponentState() override { return true; }
   void Initialize() override;
   void ProcessHTML() override;
-  void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
-  // The key "text".
-  void ProcessComponentState(const nlohmann::json& AState) override;
-  void UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) override;
 
  private:
   // The input type of the bound field, while it is not known yet.
   void InferDataType();
 
-  std::string FStoredText;
   TFormatSettings FFormatSettings;
   TOrvaneFieldType FDataType = TOrvaneFieldType::OrvaneFieldTypeAuto;
   TEditCharCase FCharCase = TEditCharCase::ecNormal;

@@ -30,30 +30,14 @@ db::TField* LookupFieldOf(TOrvaneDBGrid* AGrid, const std::string& ADataField) {
   return f;
 }
 
-// A JSON string for a script inside a page: "<" is escaped too, so no text
-// ends the script element.
-std::string ScriptText(const std::string& AText) {
-  std::string quoted = FormatValueHTML(AText);
-  std::string out;
-  out.reserve(quoted.size());
-  for (char c : quoted)
-    if (c == '<')
-      out += "\\u003c";
-    else
-      out += c;
-  return out;
-}
-
 // A member of a column model being written.
 class TModelWriter {
  public:
   void Raw(const std::string& AName, const std::string& AValueText) {
     FText += FText.empty() ? "{" : ",";
-    FText += ScriptText(AName) + ":" + AValueText;
+    FText += ScriptJSON(AName) + ":" + AValueText;
   }
-  void Text(const std::string& AName, const std::string& AValue) {
-    Raw(AName, ScriptText(AValue));
-  }
+  void Text(const std::string& AName, const std::string& AValue) { Raw(AName, ScriptJSON(AValue)); }
   void Number(const std::string& AName, long long AValue) { Raw(AName, std::to_string(AValue)); }
   void Bool(const std::string& AName, bool AValue) { Raw(AName, AValue ? "true" : "false"); }
   std::string Done() { return FText.empty() ? "{}" : FText + "}"; }
@@ -71,18 +55,36 @@ std::string EscapedItems(const nlohmann::json& AItems) {
   return out.dump(-1, ' ', true);
 }
 
-bool FieldWritable(const db::TField& AField) {
-  return !AField.ReadOnly && (AField.ProviderFlags & db::pfInUpdate) &&
-         !(AField.ProviderFlags & db::pfInKey);
+}  // namespace
+
+std::string ScriptJSON(const nlohmann::json& AValue) {
+  // "<" stands only inside strings in JSON text.
+  std::string json = AValue.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(json.size());
+  for (char c : json)
+    if (c == '<')
+      out += "\\u003c";
+    else
+      out += c;
+  return out;
 }
 
-}  // namespace
+db::TField* WritableFieldOf(db::TDataSet& ADataSet, db::TField& AField) {
+  db::TField* written = &AField;
+  if (AField.FieldKind == db::TFieldKind::fkLookup) written = ADataSet.FindField(AField.KeyFields);
+  if (!written || written->ReadOnly || !(written->ProviderFlags & db::pfInUpdate) ||
+      (written->ProviderFlags & db::pfInKey))
+    return nullptr;
+  return written;
+}
 
 // ---------------------------------------------------------------------------
 // TOrvaneDBGridColumn
 
 TOrvaneDBGridColumn::TOrvaneDBGridColumn(TOrvaneDBGridColumns* AColumns)
-    : FOrvaneDBGridColumns(AColumns), FButtons(std::make_unique<TOrvaneDBGridColumnButtons>(*this)) {
+    : FOrvaneDBGridColumns(AColumns),
+      FButtons(std::make_unique<TOrvaneDBGridColumnButtons>(*this)) {
   if (FOrvaneDBGridColumns) {
     int highest = -1;
     for (const auto& c : FOrvaneDBGridColumns->FColumns)
@@ -189,16 +191,11 @@ std::string TOrvaneDBGridColumn::ColModelToList() {
 
   // Editable only where a post would be accepted: an editable column of an
   // editable grid on a field this grid may write.
-  bool fieldOk = true;
-  if (field) {
-    db::TField* written = field;
-    if (field->FieldKind == db::TFieldKind::fkLookup) written = ds->FindField(field->KeyFields);
-    fieldOk = written && FieldWritable(*written);
-  }
+  const bool fieldOk = !field || WritableFieldOf(*ds, *field);
   bool cellModel = FDataFieldModel != TOrvaneFieldModel::OrvaneFieldModelButton &&
                    FDataFieldModel != TOrvaneFieldModel::OrvaneFieldModelHTML;
-  bool editable = FEditable && grid && grid->GetStoredEditable() && cellModel &&
-                  !FDataField.empty() && fieldOk;
+  bool editable =
+      FEditable && grid && grid->GetStoredEditable() && cellModel && !FDataField.empty() && fieldOk;
   std::string editOptions;
   if (editable) {
     m.Bool("editable", true);
@@ -260,8 +257,8 @@ std::string TOrvaneDBGridColumn::ColModelToList() {
   if (!FCSS.empty()) classes.push_back(FCSS);
   if (!cellModel) {
     bool buttons = FDataFieldModel == TOrvaneFieldModel::OrvaneFieldModelButton;
-    std::string value = FDataField.empty() ? " var value = null; "
-                                           : " var value = OrvaneGridEscape(cellvalue); ";
+    std::string value =
+        FDataField.empty() ? " var value = null; " : " var value = OrvaneGridEscape(cellvalue); ";
     std::string templ = buttons ? FButtons->MakeHTML() : FHTML;
     // The row's values reach the template HTML-escaped; its record number
     // is the row's id.

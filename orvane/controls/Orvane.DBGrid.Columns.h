@@ -12,11 +12,21 @@
 
 #include "orvane/controls/Orvane.DBGrid.Columns.Buttons.h"
 #include "orvane/controls/Orvane.Types.h"
+#include "platform/db/DB.h"
 
 namespace orvane {
 
 class TOrvaneDBGrid;
 class TOrvaneDBGridColumns;
+
+// The field a cell showing AField writes: AField itself, or the key field of
+// a lookup field. Null when the grid may not write it (read-only, not
+// updated, or part of the key).
+db::TField* WritableFieldOf(db::TDataSet& ADataSet, db::TField& AField);
+
+// A value as JSON for a script inside a page: every character above 127
+// and "<" escaped, so no text ends the script element.
+std::string ScriptJSON(const nlohmann::json& AValue);
 
 class IOrvaneDBGridColumn {
  public:

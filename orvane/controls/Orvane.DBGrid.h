@@ -1,8 +1,10 @@
-// The web data grid: the rows of a dataset in a jqGrid grid. The page loads
-// the rows as JSON from the grid data route and pages and sorts them itself;
-// a click on a row moves the dataset to it; with multi-selection the checked
-// rows are kept; editable cells are posted back one row at a time and
-// written into the dataset; buttons inside cells reach the bridge form.
+// The web data grid: the rows of a dataset in a jqGrid grid, made by the
+// engine's grid script (assets/engine/orvanegrid.js) from the configuration
+// the grid renders. The page loads the rows as JSON from the grid data route
+// and pages and sorts them itself; a click on a row moves the dataset to it;
+// with multi-selection the checked rows are kept; editable cells are posted
+// back one row at a time and written into the dataset (see
+// Orvane.DBGrid.CellPost); buttons inside cells reach the bridge form.
 //
 // Rows are read by record number: the dataset's cursor never moves to serve
 // the page, and a record being edited stays so. An edited row names its
@@ -104,7 +106,8 @@ class TOrvaneDBGrid : public TOrvaneControl, public IOrvaneDBGrid, public IOrvan
   // --- the web control ---
   bool IsDBGrid() override { return true; }
   void Initialize() override;
-  // The table, the pager and the script that makes them a jqGrid grid.
+  // The table, the pager and the call of the page's grid script that makes
+  // them a jqGrid grid.
   void ProcessHTML() override;
   // The base part; then the editing switch, and the reload of the rows
   // after the dataset opened or its rows changed.
@@ -121,6 +124,11 @@ class TOrvaneDBGrid : public TOrvaneControl, public IOrvaneDBGrid, public IOrvan
   // The column models of the visible columns, in ascending column index,
   // joined with "," and a line break.
   std::string ColumnsToColModel();
+  // The grid's configuration for the page script, as JSON (see
+  // assets/engine/orvanegrid.js): its id and name, the session's and form's
+  // identifiers, the rows and post addresses, editing, multi-selection,
+  // rows per page and the ids of the events the page raises.
+  std::string PageConfig();
   // The columns of the grid.
   TOrvaneDBGridColumns& GridColumns() { return FOrvaneDBGridColumns; }
   // The dataset of the data source, or null.
@@ -159,7 +167,6 @@ class TOrvaneDBGrid : public TOrvaneControl, public IOrvaneDBGrid, public IOrvan
   void ShowError(const std::string& AMessage);
   // The statements that restore the edited row and reset the columns.
   void AppendColumnReset(TStringList& ScriptJS);
-  std::string EventStatement(TOrvaneEventType AType, const std::string& AIndent);
 
   TOnGetValue FProcGetSelectedRow;
   TOnSetValue FProcSetSelectedRow;

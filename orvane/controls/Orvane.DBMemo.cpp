@@ -23,27 +23,8 @@ void TOrvaneDBMemo::SetText(const std::string& AValue) {
   FStoredText = AValue;
 }
 
-void TOrvaneDBMemo::Initialize() {
-  TOrvaneControl::Initialize();
-  FStoredText = GetText();
-}
-
 void TOrvaneDBMemo::ProcessHTML() {
   FHTMLControl = "<textarea  " + FHTMLCore + ">" + HTMLEscape(GetText()) + "</textarea>";
-}
-
-void TOrvaneDBMemo::ProcessComponentState(const nlohmann::json& AState) {
-  auto text = AState.find("text");
-  if (text == AState.end() || text->is_null()) return;
-  SetText(text->is_string() ? text->get<std::string>() : text->dump());
-}
-
-void TOrvaneDBMemo::UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) {
-  TOrvaneControl::UpdateServerControls(ScriptJS, AForceUpdate);
-  std::string text = GetText();
-  if (text == FStoredText && !AForceUpdate) return;
-  FStoredText = text;
-  ScriptJS.push_back(ElementJS() + ".value = " + FormatValueHTML(text) + ";");
 }
 
 }  // namespace orvane

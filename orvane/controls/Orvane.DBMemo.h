@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orvane/controls/Orvane.DBControl.h"
+#include "orvane/controls/Orvane.TextControl.h"
 #include "platform/db/DB.h"
 
 namespace orvane {
@@ -22,12 +23,12 @@ class IOrvaneDBMemo {
   virtual std::string GetText() = 0;
 };
 
-class TOrvaneDBMemo : public TOrvaneDBControl, public IOrvaneDBMemo {
+class TOrvaneDBMemo : public TOrvaneTextControl<TOrvaneDBControl>, public IOrvaneDBMemo {
   CORE_DECLARE_CLASS()
  public:
   using TOrvaneDBMemoDataLink = TOrvaneDBDataLink;
 
-  explicit TOrvaneDBMemo(core::TComponent* AOwner) : TOrvaneDBControl(AOwner) {}
+  explicit TOrvaneDBMemo(core::TComponent* AOwner) : TOrvaneTextControl(AOwner) {}
 
   void SetDataSource(db::TDataSource* AValue) override { TOrvaneDBControl::SetDataSource(AValue); }
   db::TDataSource* GetDataSource() const override { return TOrvaneDBControl::GetDataSource(); }
@@ -40,16 +41,7 @@ class TOrvaneDBMemo : public TOrvaneDBControl, public IOrvaneDBMemo {
   void SetText(const std::string& AValue) override;
 
   bool IsDBMemo() override { return true; }
-  bool GetEnableComponentState() override { return true; }
-  void Initialize() override;
   void ProcessHTML() override;
-  void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
-  // The key "text".
-  void ProcessComponentState(const nlohmann::json& AState) override;
-  void UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) override;
-
- private:
-  std::string FStoredText;
 };
 
 }  // namespace orvane

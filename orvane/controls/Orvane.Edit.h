@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "orvane/controls/Orvane.Forms.Controls.h"
+#include "orvane/controls/Orvane.TextControl.h"
 
 namespace orvane {
 
@@ -21,7 +21,7 @@ class IOrvaneEdit {
   virtual void SetCharCase(TEditCharCase AValue) = 0;
 };
 
-class TOrvaneEdit : public TOrvaneControl, public IOrvaneEdit {
+class TOrvaneEdit : public TOrvaneTextControl<TOrvaneControl>, public IOrvaneEdit {
   CORE_DECLARE_CLASS()
  public:
   explicit TOrvaneEdit(core::TComponent* AOwner);
@@ -45,21 +45,16 @@ class TOrvaneEdit : public TOrvaneControl, public IOrvaneEdit {
   TOnGetValue ProcGetText;
 
   bool IsEdit() override { return true; }
-  bool GetEnableComponentState() override { return true; }
-  void Initialize() override;
   void ProcessHTML() override;
-  void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
-  // The key "text".
-  void ProcessComponentState(const nlohmann::json& AState) override;
-  void UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) override;
 
  protected:
   void ClearHooks() override;
+  // A password is never written into the page.
+  bool ShowsText() const override { return !IsPassword(); }
 
  private:
   bool IsDateType() const;
 
-  std::string FStoredText;
   TOrvaneFieldType FDataType = TOrvaneFieldType::OrvaneFieldTypeAuto;
   TFormatSettings FFormatSettings;
   TEditCharCase FCharCase = TEditCharCase::ecNormal;

@@ -7,6 +7,7 @@
 #include "orvane/server/Orvane.Server.HTML.h"
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
 #include "orvane/server/Orvane.Session.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
@@ -241,6 +242,8 @@ bool TOrvaneForm::ObserverPass() {
   try {
     UpdatePass();
   } catch (...) {
+    core::LogWarning("orvane", "passagem do observador do formulário " + Name() +
+                                   " interrompida: " + core::CurrentExceptionText());
   }
   return true;
 }
@@ -251,6 +254,8 @@ void TOrvaneForm::DoEventHandled() {
   try {
     UpdatePass();
   } catch (...) {
+    core::LogWarning("orvane", "atualização do formulário " + Name() +
+                                   " após o evento interrompida: " + core::CurrentExceptionText());
   }
 }
 

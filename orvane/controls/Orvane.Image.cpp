@@ -7,6 +7,7 @@
 
 #include "orvane/controls/Orvane.Forms.h"
 #include "orvane/server/Orvane.Util.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
@@ -36,6 +37,9 @@ TOrvaneImage::~TOrvaneImage() {
   try {
     Withdraw();
   } catch (...) {
+    // A destructor may not throw: the picture stays until its session ends.
+    core::LogWarning("orvane", "a figura de " + Name() +
+                                   " não foi retirada da sessão: " + core::CurrentExceptionText());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "orvane/server/Orvane.Assets.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace orvane {
@@ -41,12 +42,26 @@ std::string_view MimeTypeOf(std::string_view AName) {
   return "application/octet-stream";
 }
 
+// FNV-1a: enough to tell one build of a file from another.
+std::string VersionOf(std::string_view AContent) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : AContent) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<size_t>(i)] = kDigits[hash & 15];
+  return text;
+}
+
 const std::vector<TOrvaneAsset>& Assets() {
   static const std::vector<TOrvaneAsset> assets = [] {
     std::vector<TOrvaneAsset> list;
-    for (const TEmbeddedFile& f : kEmbeddedFiles)
-      list.push_back({f.Name, MimeTypeOf(f.Name),
-                      std::string_view(f.Begin, static_cast<size_t>(f.End - f.Begin))});
+    for (const TEmbeddedFile& f : kEmbeddedFiles) {
+      std::string_view content(f.Begin, static_cast<size_t>(f.End - f.Begin));
+      list.push_back({f.Name, MimeTypeOf(f.Name), content, VersionOf(content)});
+    }
     return list;
   }();
   return assets;
@@ -58,6 +73,12 @@ const TOrvaneAsset* FindOrvaneAsset(std::string_view AFileName) {
   for (const TOrvaneAsset& a : Assets())
     if (SameTextASCII(a.Name, AFileName)) return &a;
   return nullptr;
+}
+
+std::string_view OrvaneAssetCacheControl(std::string_view AFileName, std::string_view AVersion) {
+  const TOrvaneAsset* asset = FindOrvaneAsset(AFileName);
+  if (!asset || AVersion.empty() || AVersion != asset->Version) return {};
+  return "public, max-age=31536000, immutable";
 }
 
 }  // namespace orvane

@@ -92,10 +92,13 @@ std::string TOrvaneServerHTMLHeaders::AddHeadsIncludes() const {
     text += kCRLF + StyleSheet(s + "/sweetalert2.css") + kCRLF + Script(j + "/sweetalert2.js");
   // The grid's icons come from the icon styles served here, never from a
   // script of another host.
+  // The engine's grid script goes with the grid, by an address that changes
+  // with it: the browser keeps it (see OrvaneAssetCacheControl).
   if (o.IncludeJQGrid())
     text += kCRLF + StyleSheet(s + "/all.min.css") + kCRLF +
             StyleSheet(s + "/ui.jqgrid-bootstrap5.css") + kCRLF +
-            Script(j + "/jquery.jqgrid.min.js");
+            Script(j + "/jquery.jqgrid.min.js") + kCRLF +
+            Script(j + "/orvanegrid.js?v=" + FindOrvaneAsset("orvanegrid.js")->Version);
   if (o.IncludeStyle()) text += kCRLF + StyleSheet(s + "/vexlo.css");
   return text;
 }

@@ -32,6 +32,7 @@ const TBuiltInFile kBuiltInFiles[] = {
     {"jquery-3.6.4.js", "application/javascript"},
     {"error500.html", "text/html"},
     {"jquery.jqgrid.min.js", "application/javascript"},
+    {"orvanegrid.js", "application/javascript"},
     {"ui.jqgrid-bootstrap5.css", "text/css"},
     {"vexlo.css", "text/css"},
 };

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "orvane/server/Orvane.Assets.h"
 #include "orvane/server/Orvane.Server.TCP.h"
 
 namespace orvane {
@@ -205,9 +206,11 @@ std::string TOrvaneStaticFiles::FileHead(const TOrvaneHTTPResponse& AResponse,
                                          const std::string& AMimeType, uint64_t ALength) {
   // The length lets the browser tell a whole file from one cut short by a
   // dropped connection.
-  return "HTTP/1.1 " + AResponse.StatusCode + kCRLF + "Content-Type: " + AMimeType +
-         "; charset=" + AResponse.charset + kCRLF + "Content-Length: " + std::to_string(ALength) +
-         kCRLF + kFixedLines + kCRLF;
+  std::string head = "HTTP/1.1 " + AResponse.StatusCode + kCRLF + "Content-Type: " + AMimeType +
+                     "; charset=" + AResponse.charset + kCRLF +
+                     "Content-Length: " + std::to_string(ALength) + kCRLF;
+  for (const std::string& line : AResponse.Headers) head += line + kCRLF;
+  return head + kFixedLines + kCRLF;
 }
 
 bool TOrvaneStaticFiles::FileReply(int AFd, const TOrvaneHTTPResponse& AResponse,
@@ -305,8 +308,8 @@ net::TFirstBytesAction TOrvaneStaticFiles::AnswerOnLoop(const TOrvaneHTTPHeader&
   return AFallback ? A::Thread : A::Close;
 }
 
-void TOrvaneStaticFiles::Answer(const std::string& APath, net::TIOHandler& AIO,
-                                const TOnGetFile& AFallback) const {
+void TOrvaneStaticFiles::Answer(const std::string& APath, const std::string& AVersion,
+                                net::TIOHandler& AIO, const TOnGetFile& AFallback) const {
   std::string file = FilePath(APath);
   if (file.empty()) return;  // refused: closed without an answer
   TOrvaneHTTPResponse response;
@@ -321,6 +324,10 @@ void TOrvaneStaticFiles::Answer(const std::string& APath, net::TIOHandler& AIO,
   if (!fileName.empty() && OpenFile(fileName, mime, reply)) {
     WriteReply(AIO, reply);
   } else if (!content.empty()) {
+    // A built-in file asked for by its version: the browser keeps it.
+    std::string_view cache =
+        OrvaneAssetCacheControl(file.substr(file.find_last_of('/') + 1), AVersion);
+    if (!cache.empty()) response.Headers.push_back("Cache-Control: " + std::string(cache));
     AIO.Write(FileHead(response, mime, content.size()) + content);
   } else if (!redirect.empty()) {
     AIO.Write("HTTP/1.1 302 Found\r\nConnection: Close\r\nLocation: " + redirect +
@@ -333,7 +340,8 @@ void TOrvaneStaticFiles::Answer(const std::string& APath, net::TIOHandler& AIO,
 
 void AnswerStaticFile(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                       net::TContext& AContext) {
-  AServer.StaticFiles().Answer(ARequest.Header.Path, AContext.Connection(), AServer.OnGetFile);
+  AServer.StaticFiles().Answer(ARequest.Header.Path, ValueOf(ARequest.Header.QueryParams, "v"),
+                               AContext.Connection(), AServer.OnGetFile);
 }
 
 net::TFirstBytesAction AnswerStaticFileOnLoop(TOrvaneServerTCP& AServer,

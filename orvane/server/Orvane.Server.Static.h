@@ -64,7 +64,9 @@ class TOrvaneStaticFiles {
                                       net::TReply& AReply) const;
   // The answer on a connection thread: the file on disk, else what
   // AFallback gives; nothing (the connection closes) for a refused path.
-  void Answer(const std::string& APath, net::TIOHandler& AIO, const TOnGetFile& AFallback) const;
+  // AVersion: the query's "v", which lets the browser keep a built-in file.
+  void Answer(const std::string& APath, const std::string& AVersion, net::TIOHandler& AIO,
+              const TOnGetFile& AFallback) const;
 
   // The head of a file answer: status, type, length and the fixed lines.
   static std::string FileHead(const TOrvaneHTTPResponse& AResponse, const std::string& AMimeType,

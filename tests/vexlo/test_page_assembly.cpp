@@ -144,7 +144,10 @@ class PageTest : public ::testing::Test {
         "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/all.min.css\"/>\r\n"
         "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/ui.jqgrid-bootstrap5.css\"/>\r\n"
         "<script type=\"text/javascript\" src=\"js/jquery.jqgrid.min.js\"></script>\r\n"
-        "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/vexlo.css\"/>",
+        "<script type=\"text/javascript\" src=\"js/orvanegrid.js?v=" +
+            orvane::FindOrvaneAsset("orvanegrid.js")->Version +
+            "\"></script>\r\n"
+            "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/vexlo.css\"/>",
         Template("JSOrvaneWS.js"),
         Fill(Template("JSSetConnection.js"), {{"protocol", "ws"},
                                               {"host", "localhost"},
@@ -257,6 +260,7 @@ TEST_F(PageTest, BuiltInFilesAndTheLocalIcon) {
       {"wwwroot/css/sweetalert2.css", "text/css", true, ""},
       {"wwwroot/js/sweetalert2.js", "application/javascript", true, ""},
       {"wwwroot/js/jquery.jqgrid.min.js", "application/javascript", true, ""},
+      {"wwwroot/js/orvanegrid.js", "application/javascript", true, ""},
       {"wwwroot/css/ui.jqgrid-bootstrap5.css", "text/css", true, ""},
       {"wwwroot/css/vexlo.css", "text/css", true, ""},
       {"wwwroot/error500.html", "text/html", true, ""},

@@ -1,8 +1,7 @@
 #include "vexlo/adapters/Vexlo.VCLObj.h"
 
-#include <iostream>
-
 #include "orvane/server/Orvane.Util.h"
+#include "platform/core/Log.h"
 #include "vexlo/Vexlo.BaseClass.h"
 #include "vexlo/Vexlo.Forms.h"
 #include "vexlo/Vexlo.Orvane.h"
@@ -68,7 +67,10 @@ void RunHandler(ui::TControl* AControl, const std::function<void()>& AHandler) {
   } catch (const std::exception& e) {
     auto* form = AControl ? dynamic_cast<TVexloForm*>(AControl->GetParentForm()) : nullptr;
     if (!form || !form->IsVexloContext()) throw;
-    std::cerr << "Vexlo: " << AControl->Name() << ": " << e.what() << std::endl;
+    // The message may carry what the visitor typed: the page shows it, the
+    // log only names the control.
+    core::LogWarning(
+        "vexlo", "o tratador de " + AControl->Name() + " falhou; o erro foi mostrado na página");
     form->ShowWebError(e.what());
   }
 }

@@ -2,13 +2,15 @@
 // type, read by record number; the row limit; selection and checked rows
 // moving the dataset; cell posts that are accepted and those refused
 // (nothing written then); cell buttons; column names, order and models; the
-// observer's reloads; the page script.
+// observer's reloads; the grid's configuration for the page and the
+// engine's grid script.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "orvane/controls/Orvane.DBGrid.h"
 #include "orvane/controls/Orvane.JSONHelper.h"
+#include "orvane/server/Orvane.Assets.h"
 #include "platform/db/FireBird.h"
 #include "tests/orvane/controls/WebTestSupport.h"
 #include "tests/support/TestDatabase.h"
@@ -591,6 +593,9 @@ TEST(OrvaneDBGrid, TheObserverReloadsTheRowsWhenTheyChange) {
   EXPECT_NE(pushed.find("fromServer: false"), std::string::npos);
 }
 
+// The page shows the grid through the engine's grid script: the grid sends
+// its configuration and column models; the script's behaviour in a browser
+// is proven by tests/e2e/grid.test.js.
 TEST(OrvaneDBGrid, PageScript) {
   TGridFixture f;
   f.AddColumn("NOME", true);
@@ -602,33 +607,87 @@ TEST(OrvaneDBGrid, PageScript) {
             0u)
       << html.substr(0, 200);
   auto has = [&](const std::string& s) { return html.find(s) != std::string::npos; };
-  EXPECT_TRUE(has("url: 'rest/json/jqgrid/get?controlid=DBGRID1&eventid=" +
-                  f.Grid->GetEvents()->Item(TOrvaneEventType::EventOnLoadJSON)->GetEventID() +
-                  "&token=" + f.Session->GetToken() + "&orvanesession=" + f.Session->GetUUID() +
-                  "&FormUUID=" + f.Form->GetFormUUID() + "',"));
-  EXPECT_FALSE(has("window.location.href"));
-  EXPECT_TRUE(has("editurl: 'rest/json/jqgrid/post?controlid=DBGRID1&eventid=" +
-                  f.Grid->GetEvents()->Item(TOrvaneEventType::EventOnCellPost)->GetEventID()));
-  EXPECT_TRUE(has("rowNum: 50,"));
-  EXPECT_TRUE(has("multiselect: true,"));
-  EXPECT_TRUE(has("autoencode: true,"));
-  EXPECT_TRUE(has("editable: true,"));
-  EXPECT_TRUE(has("onSelectAll: function(aRowids, status)"));
-  // The check and select events are written with their calls.
-  for (TOrvaneEventType type : {TOrvaneEventType::EventOnCheck, TOrvaneEventType::EventOnUncheck,
-                                TOrvaneEventType::EventOnSelect, TOrvaneEventType::EventOnSelectAll,
-                                TOrvaneEventType::EventOnCellButtonClick})
-    EXPECT_TRUE(has(f.Grid->GetEvents()->Item(type)->GetEventID())) << static_cast<int>(type);
-  EXPECT_TRUE(has("function DBGRID1_CellButtonClick(ColIndex,CellButtonElement) {"));
+  std::string configText;
+  InGuard(*f.Session, [&] { configText = f.Grid->PageConfig(); });
+  EXPECT_TRUE(
+      has("<script type=\"text/javascript\">\r\nOrvaneGrid.create(" + configText + ",\r\n["))
+      << html;
   EXPECT_TRUE(has("{\"name\":\"OrvaneKey\",\"hidden\":true"));
+  EXPECT_TRUE(has("]);\r\n</script>"));
+  const nlohmann::json config = nlohmann::json::parse(configText);
+  auto eventID = [&](TOrvaneEventType AType) {
+    return f.Grid->GetEvents()->Item(AType)->GetEventID();
+  };
+  const std::string session = "&token=" + f.Session->GetToken() +
+                              "&orvanesession=" + f.Session->GetUUID() +
+                              "&FormUUID=" + f.Form->GetFormUUID();
+  // Addresses relative to the page, whatever its address.
+  EXPECT_EQ(config["rowsURL"], "rest/json/jqgrid/get?controlid=DBGRID1&eventid=" +
+                                   eventID(TOrvaneEventType::EventOnLoadJSON) + session);
+  EXPECT_EQ(config["postURL"], "rest/json/jqgrid/post?controlid=DBGRID1&eventid=" +
+                                   eventID(TOrvaneEventType::EventOnCellPost) + session);
+  EXPECT_EQ(config["id"], "DBGRID1");
+  EXPECT_EQ(config["name"], "DBGrid1");
+  EXPECT_EQ(config["session"], f.Session->GetUUID());
+  EXPECT_EQ(config["token"], f.Session->GetToken());
+  EXPECT_EQ(config["form"], f.Form->GetFormUUID());
+  EXPECT_EQ(config["rowsPerPage"], 50);
+  EXPECT_EQ(config["multiSelect"], true);
+  EXPECT_EQ(config["editable"], true);
+  // The check, select and select-all events are raised by their ids.
+  EXPECT_EQ(
+      config["events"],
+      nlohmann::json({{"select", eventID(TOrvaneEventType::EventOnSelect)},
+                      {"check", eventID(TOrvaneEventType::EventOnCheck)},
+                      {"uncheck", eventID(TOrvaneEventType::EventOnUncheck)},
+                      {"selectAll", eventID(TOrvaneEventType::EventOnSelectAll)},
+                      {"unselectAll", eventID(TOrvaneEventType::EventOnUnselectAll)},
+                      {"cellButtonClick", eventID(TOrvaneEventType::EventOnCellButtonClick)}}));
 
-  // Without multi-select: no multiselect line, the row selected again.
+  // Without multi-select: no check events, and the script keeps the clicked
+  // row selected.
   TGridFixture g;
   g.AddColumn("NOME");
+  g.Editable = false;
   g.Render();
-  const std::string& single = g.Grid->GetHTMLControl();
-  EXPECT_EQ(single.find("multiselect: true"), std::string::npos);
-  EXPECT_EQ(single.find("onSelectAll"), std::string::npos);
-  EXPECT_NE(single.find("$(\"#DBGRID1\").jqGrid(\"setSelection\", rowid, false);"),
-            std::string::npos);
+  InGuard(*g.Session, [&] { configText = g.Grid->PageConfig(); });
+  const nlohmann::json single = nlohmann::json::parse(configText);
+  EXPECT_EQ(single["multiSelect"], false);
+  EXPECT_EQ(single["editable"], false);
+  EXPECT_EQ(single["rowsPerPage"], 100);
+  for (const char* kind : {"check", "uncheck", "selectAll", "unselectAll"})
+    EXPECT_FALSE(single["events"].contains(kind)) << kind;
+  EXPECT_TRUE(single["events"].contains("select"));
+  EXPECT_TRUE(single["events"].contains("cellButtonClick"));
+}
+
+// The engine's grid script: loaded once by the page head, a configuration
+// per grid. What it holds is what a grid relied on its own script for.
+TEST(OrvaneDBGrid, TheGridScriptIsAnEngineFile) {
+  const TOrvaneAsset* script = FindOrvaneAsset("orvanegrid.js");
+  ASSERT_NE(script, nullptr);
+  const std::string text(script->Content);
+  for (const char* part : {"window.OrvaneGrid = {",
+                           "window.OrvaneGridEscape = function (v)",
+                           "window.OrvaneGridRowData = function (table, rowid, rowObject)",
+                           "window.OrvaneGridKey = function (grid, rowid)",
+                           "window[id + \"_CellButtonClick\"]",
+                           "\"SelectedCol\" + id",
+                           "\"lastEditRowID\" + id",
+                           "\"ColEditable\" + id",
+                           "autoencode: true,",
+                           "url: config.rowsURL,",
+                           "editurl: config.postURL,",
+                           "rowNum: config.rowsPerPage,",
+                           "options.multiselect = true;",
+                           "options.onSelectAll",
+                           "if (!config.multiSelect)",
+                           "table().jqGrid(\"setSelection\", rowid, false);",
+                           "console.error(\"Error in Grid\"",
+                           "console.error(\"Erro durante a edição da célula:\"",
+                           "title: \"Oops...\"",
+                           "OrvaneServer().ExecEvent(config.session, config.token, config.form, "
+                           "config.name, eventID,"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_EQ(text.find("window.location.href"), std::string::npos);
 }

@@ -52,6 +52,7 @@ TEST(OrvaneAssets, EveryFileByNameWithItsTypeAndBytes) {
       {"sweetalert2.css", "text/css", ReadSource(npm + "sweetalert2/dist/sweetalert2.min.css")},
       {"orvaneserver.js", "text/javascript", ReadSource("assets/engine/orvaneserver.js")},
       {"vexloloader.js", "application/javascript", ReadSource("assets/engine/vexloloader.js")},
+      {"orvanegrid.js", "application/javascript", ReadSource("assets/engine/orvanegrid.js")},
       {"vexlo.css", "text/css", ReadSource("assets/engine/vexlo.css")},
       {"error500.html", "text/html", ReadSource("assets/engine/error500.html")},
   };
@@ -67,6 +68,25 @@ TEST(OrvaneAssets, EveryFileByNameWithItsTypeAndBytes) {
   EXPECT_EQ(FindOrvaneAsset("JQUERY-3.6.4.JS"), FindOrvaneAsset("jquery-3.6.4.js"));
   EXPECT_EQ(FindOrvaneAsset("jquery.jqGrid.min.js"), FindOrvaneAsset("jquery.jqgrid.min.js"));
   EXPECT_EQ(FindOrvaneAsset("Error500.HTML"), FindOrvaneAsset("error500.html"));
+}
+
+// A page names a versioned file with its version; only that address may be
+// kept by the browser, so a file of another build is never kept in its
+// place.
+TEST(OrvaneAssets, AFileIsKeptOnlyAtItsOwnVersion) {
+  const TOrvaneAsset* grid = FindOrvaneAsset("orvanegrid.js");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(std::regex_match(grid->Version, std::regex("[0-9a-f]{16}"))) << grid->Version;
+  EXPECT_NE(grid->Version, FindOrvaneAsset("orvaneserver.js")->Version);
+  const std::string_view kept = "public, max-age=31536000, immutable";
+  EXPECT_EQ(OrvaneAssetCacheControl("orvanegrid.js", grid->Version), kept);
+  EXPECT_EQ(OrvaneAssetCacheControl("OrvaneGrid.JS", grid->Version), kept);
+  std::string other = grid->Version;
+  other[0] = other[0] == '0' ? '1' : '0';
+  for (const std::string& version :
+       {std::string(), other, grid->Version + "0", grid->Version.substr(1)})
+    EXPECT_EQ(OrvaneAssetCacheControl("orvanegrid.js", version), "") << version;
+  EXPECT_EQ(OrvaneAssetCacheControl("nada.js", grid->Version), "");
 }
 
 TEST(OrvaneAssets, OnlyExactFileNames) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "orvane/server/Orvane.Assets.h"
 #include "orvane/server/Orvane.BaseClass.h"
 #include "tests/orvane/server/OrvaneTestSupport.h"
 
@@ -585,6 +586,33 @@ TEST_F(OrvaneServer, GetFileFallbackServesContentFilesAndRedirects) {
   WriteText(Root / "js" / "orvaneserver.js", "local");
   EXPECT_NE(Get("/js/orvaneserver.js").find("\r\n\r\nlocal"), std::string::npos);
   EXPECT_EQ(Get("/js/outro.js"), "");
+}
+
+// A built-in file asked for by the version the page names is kept by the
+// browser; asked for without it, or by another version, it is not.
+TEST_F(OrvaneServer, BuiltInFilesAskedForByTheirVersionAreKept) {
+  Engine->GetFile = [&](const std::string& f, std::string&, std::string& content, std::string&,
+                        std::string& mime) {
+    if (f.find("orvanegrid.js") != std::string::npos) {
+      content = "grade();";
+      mime = "application/javascript";
+    }
+  };
+  Start();
+  const std::string version = FindOrvaneAsset("orvanegrid.js")->Version;
+  std::string other = version;
+  other[0] = other[0] == '0' ? '1' : '0';
+  EXPECT_EQ(Get("/js/orvanegrid.js?v=" + version),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
+            "Content-Length: 8\r\nCache-Control: public, max-age=31536000, immutable\r\n" +
+                kFixed + "\r\ngrade();");
+  for (const std::string& path : {std::string("/js/orvanegrid.js"), "/js/orvanegrid.js?v=" + other,
+                                  std::string("/js/orvanegrid.js?v=")})
+    EXPECT_EQ(Get(path),
+              "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
+              "Content-Length: 8\r\n" +
+                  kFixed + "\r\ngrade();")
+        << path;
 }
 
 namespace {

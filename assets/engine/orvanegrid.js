@@ -1,0 +1,281 @@
+/* The web data grid in the page: OrvaneGrid.create(config, colModel) makes
+   a table of the page a jqGrid grid of the server's dataset. Pages load this
+   file once, by an address that carries its version, and the browser keeps
+   it; each grid sends only its own call.
+
+   config, written by the server as JSON:
+     id           the table's element id; its pager is "PAGER" + id
+     name         the control's name, as its events are called with it
+     session, token, form   the session's UUID and token, the form's UUID
+     rowsURL      where the rows are read (relative to the page)
+     postURL      where an edited row is posted
+     editable     whether the grid edits cells
+     multiSelect  whether rows carry check boxes
+     rowsPerPage  rows on one page of the grid
+     events       the grid's event ids by kind: select, check, uncheck,
+                  selectAll, unselectAll, dblClick, cellButtonClick; a kind
+                  the grid lacks raises nothing
+   colModel: the column models, as the observer also sends them.
+
+   The page variables "SelectedCol" + id (the last selected column),
+   "lastEditRowID" + id (the row in inline editing) and "ColEditable" + id
+   (whether the last clicked column is editable) hold the grid's state: the
+   observer's pushes reset them by these names. The functions id +
+   "_CellButtonClick" and id + "_onlinkClick" are the ones the cell
+   templates call. */
+
+/* Helpers of the column formatters: values reach cell templates
+   HTML-escaped; a row's key and values by its id. */
+window.OrvaneGridEscape = function (v) {
+  return v == null ? "" : String(v).replace(/&/g, "&amp;").replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;").replace(/"/g, "&quot;").replace(/'/g, "&#39;");
+};
+
+/* A row of the grid's local data by its id: looked up by the id it carries
+   (the grid's own index goes stale once the page sorts). */
+window.OrvaneGridLocalRow = function (grid, rowid) {
+  var rows = grid.jqGrid("getGridParam", "data") || [];
+  for (var i = 0; i < rows.length; i++)
+    if (rows[i] && String(rows[i]._id_) === String(rowid)) return rows[i];
+  return null;
+};
+
+window.OrvaneGridRowData = function (table, rowid, rowObject) {
+  var local = OrvaneGridLocalRow($(table), rowid);
+  var source = $.extend({}, local || {}, rowObject || {});
+  var data = {};
+  $.each(source, function (k, v) { data[k] = (typeof v === "string") ? OrvaneGridEscape(v) : v; });
+  return data;
+};
+
+/* The key of a shown row from its own hidden cell, else from the data. */
+window.OrvaneGridKey = function (grid, rowid) {
+  if (grid.jqGrid("getInd", rowid)) {
+    var cell = grid.jqGrid("getCell", rowid, "OrvaneKey");
+    if (cell !== false && cell != null && cell !== "") return String(cell);
+  }
+  var local = OrvaneGridLocalRow(grid, rowid);
+  return local && local.OrvaneKey != null ? String(local.OrvaneKey) : "";
+};
+
+window.OrvaneGrid = {
+  create: function (config, colModel) {
+    "use strict";
+    var id = config.id;
+    var events = config.events || {};
+    var selectedCol = "SelectedCol" + id;
+    var lastEditRowID = "lastEditRowID" + id;
+    var colEditable = "ColEditable" + id;
+    var table = function () { return $("#" + id); };
+
+    /* Raises the grid's event of that kind on the server, with the page
+       locked until it is handled. */
+    var raise = function (kind, params) {
+      var eventID = events[kind];
+      if (!eventID) return;
+      OrvaneServer().ExecEvent(config.session, config.token, config.form, config.name, eventID,
+                               params, true);
+    };
+
+    window[selectedCol] = -1;
+    window[lastEditRowID] = null;
+    window[colEditable] = false;
+
+    window[id + "_onlinkClick"] = function (type, linkID) {
+    };
+
+    window[id + "_CellButtonClick"] = function (ColIndex, CellButtonElement) {
+      var rowid = CellButtonElement.getAttribute("recno");
+      var params = "rowid=" + rowid + "&ColIndex=" + ColIndex + "&CellButtonElementID=" +
+        CellButtonElement.id + "&key=" + OrvaneParameterValue(OrvaneGridKey(table(), rowid));
+      raise("cellButtonClick", params);
+    };
+
+    var options = {
+      recordtext: "Reg {0} - {1} of {2}",
+      emptyrecords: "Sem registros para exibir",
+      loadtext: "Aguarde, carregando dados...",
+      pgtext: "Pág {0} de {1}",
+      url: config.rowsURL,
+      datatype: "json",
+      loadonce: true,
+      editable: !!config.editable,
+      celledit: !!config.editable,
+      cellsubmit: "remote",
+      editurl: config.postURL,
+      serializeRowData: function (postdata) {
+        var currentPage = table().jqGrid("getGridParam", "page");
+        var recordsPerPage = table().jqGrid("getGridParam", "rowNum");
+        var rowindexpage = table().jqGrid("getInd", postdata.id);
+        var rowindex = (currentPage - 1) * recordsPerPage + rowindexpage;
+        postdata.rowindex = rowindex;
+        /* The grid encodes typed texts as HTML (autoencode): the server gets
+           them as typed. */
+        $.each(postdata, function (k, v) {
+          if (typeof v === "string" && k !== "oper" && k !== "id") postdata[k] = $.jgrid.htmlDecode(v);
+        });
+        postdata.OrvaneKey = OrvaneGridKey(table(), postdata.id);
+        return JSON.stringify(postdata);
+      },
+      forceClientSorting: true,
+      jsonReader: {
+        id: "OrvaneRecNo",
+        repeatitems: false
+      },
+      colModel: colModel,
+      pager: "#PAGER" + id,
+      gridview: true,
+      hoverrows: false,
+      scrollrows: true,
+      rowNum: config.rowsPerPage,
+      viewrecords: true,
+      shrinkToFit: false,
+      ignorecase: true,
+      scroll: false,
+      sortable: true,
+      altRows: false,
+      hidegrid: true,
+      multiboxonly: true,
+      toppager: false,
+      pginput: true,
+      guiStyle: "bootstrap4",
+      styleUI: "Bootstrap5",
+      iconSet: "fontAwesome",
+      reloadAfterSubmit: true,
+      /* Texts of rows are written as text, never as markup. */
+      autoencode: true,
+      /* A click on a cell selects the row and tells the server; with check
+         boxes the server learns the checked rows as the grid holds them once
+         it has handled the click. */
+      onCellSelect: function (rowid, iCol, cellcontent, e) {
+        var grid = $(this);
+        var ismultiselect = grid.jqGrid("getGridParam", "multiselect");
+        var isRowSelected = grid.jqGrid("getGridParam", "selrow") === rowid;
+        var colModelRow = grid.jqGrid("getGridParam", "colModel");
+        window[colEditable] = !!(colModelRow[iCol] && colModelRow[iCol].editable);
+        var isCheckBox = !!(ismultiselect && e && $(e.target).hasClass("cbox"));
+        /* A click on an editable cell of the selected row, saved or restored
+           since, edits it again (a new selection edits through onSelectRow). */
+        if (isRowSelected && window[colEditable] && window[lastEditRowID] === null) {
+          grid.jqGrid("editRow", rowid, { keys: true });
+          window[lastEditRowID] = rowid;
+        }
+        if (!isRowSelected || iCol !== window[selectedCol] || ismultiselect) {
+          window[selectedCol] = iCol;
+          setTimeout(function () {
+            var rowsids = jqGridSelectedRows(grid.jqGrid("getGridParam", "selarrrow"));
+            var rowindex = String(rowid).replace("jqg", "");
+            var params = "rowid=" + rowindex + "&col=" + iCol + "&rowsids=" + rowsids + "&key=" +
+              OrvaneParameterValue(OrvaneGridKey(grid, rowid));
+            if (isCheckBox) {
+              raise(rowsids.includes(rowindex) ? "check" : "uncheck", params);
+            } else {
+              raise("select", params);
+            }
+          }, 0);
+        }
+        /* Without check boxes the clicked row stays the selected one. */
+        if (!config.multiSelect) {
+          setTimeout(function () {
+            table().jqGrid("setSelection", rowid, false);
+          }, 0);
+        }
+        return true;
+      },
+      ondblClickRow: function (rowid, iRow, iCol, e) {
+        var rowsids = jqGridSelectedRows($(this).jqGrid("getGridParam", "selarrrow"));
+        if (!rowsids.includes(rowid.replace("jqg", "")) || iCol != 0) {
+          rowsids.push(rowid.replace("jqg", ""));
+          var params = "rowid=" + rowid.replace("jqg", "") + "&col=" + iCol + "&rowsids=" + rowsids +
+            "&key=" + OrvaneParameterValue(OrvaneGridKey($(this), rowid));
+          raise("dblClick", params);
+        }
+        return true;
+      },
+      /* Rows read again from the server come in the server's order: the
+         visitor's sort is applied to them once they are local data. */
+      loadComplete: function () {
+        var g = $(this);
+        if (!g.data("orvaneFromServer")) return;
+        g.data("orvaneFromServer", false);
+        if (g.jqGrid("getGridParam", "sortname"))
+          setTimeout(function () { g.trigger("reloadGrid", [{ page: 1 }]); }, 0);
+      },
+      /* The grid's index of its local rows goes stale once it sorts them; the
+         saves of edited rows go through it. */
+      gridComplete: function () {
+        if (typeof this.refreshIndex === "function") this.refreshIndex();
+      },
+      loadError: function (xhr, status, error) {
+        console.error("Error in Grid", status, error);
+      },
+      onSelectRow: function (rowid) {
+        if (rowid && rowid !== window[lastEditRowID]) {
+          if (window[lastEditRowID] !== null) {
+            $(this).jqGrid("saveRow", window[lastEditRowID]);
+          }
+          if (window[colEditable]) {
+            /* Enter saves the row, Escape restores it. */
+            $(this).jqGrid("editRow", rowid, { keys: true });
+            window[lastEditRowID] = rowid;
+          } else {
+            window[lastEditRowID] = null;
+          }
+        }
+      },
+      /* The post's outcome is handled on the grid's save events below, so
+         the grid itself still finishes or restores the row. */
+      ajaxRowOptions: {
+        contentType: "application/json; charset=utf-8"
+      },
+      beforeSaveCell: function (rowid, cellname, value, iRow, iCol) {
+        return true;
+      }
+    };
+    if (config.multiSelect) {
+      options.multiselect = true;
+      options.onSelectAll = function (aRowids, status) {
+        var rowsids = jqGridSelectedRows($(this).jqGrid("getGridParam", "selarrrow"));
+        var params = "rowid=0&rowsids=" + rowsids;
+        raise(status ? "selectAll" : "unselectAll", params);
+      };
+    }
+
+    $(function () {
+      table().jqGrid(options);
+      /* A refused or failed post: the row is restored, selected again, and
+         the server's reason shown. */
+      table().on("jqGridInlineErrorSaveRow", function (event, rowid, response) {
+        var status = "error";
+        var errorMessage = "Não foi possível gravar a alteração. Tente novamente.";
+        var errorrowId = rowid;
+        try {
+          var jsonData = JSON.parse(response && response.responseText);
+          if (jsonData) {
+            status = jsonData.status || status;
+            if (jsonData.errormessage) errorMessage = jsonData.errormessage;
+            if (jsonData.rowid) errorrowId = jsonData.rowid;
+          }
+        } catch (e) {
+          /* An answer that is not JSON keeps the general message. */
+        }
+        console.error("Erro durante a edição da célula:", response);
+        var editedRowId = table().jqGrid("getGridParam", "selrow");
+        table().jqGrid("restoreRow", editedRowId);
+        table().jqGrid("restoreRow", rowid);
+        window[lastEditRowID] = null;
+        if (table().jqGrid("getInd", errorrowId)) table().jqGrid("setSelection", errorrowId, false);
+        if (status == "error") {
+          Swal.fire({
+            icon: "error",
+            title: "Oops...",
+            text: errorMessage
+          });
+        }
+      });
+      table().on("jqGridInlineAfterSaveRow jqGridInlineAfterRestoreRow", function () {
+        window[lastEditRowID] = null;
+      });
+    });
+  }
+};
