@@ -61,31 +61,25 @@ void TDMReference::Forget(TDM* AModule) {
   if (FDesktop == AModule) FDesktop = nullptr;
 }
 
+std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent) {
+  std::vector<std::string> lines = {"SELECT"};
+  for (const char* column :
+       {"SOL.ID_SOLICITACAO,", "SOL.DATA_SOLICITACAO,", "SOL.SOLICITACAO,", "SOL.ID_USUARIO,",
+        "SOL.ID_PREFEITURA,", "SOL.ID_SITUACAO,", "SOL.ID_TIPO,", "SOL.ID_UNIDADE,",
+        "USU.NOME_USUARIO,", "SIT.NOME_SITUACAO,", "TPS.NOME_TIPO,", "UNI.NOME_UNIDADE"})
+    lines.push_back(std::string(AColumnIndent) + column);
+  for (const char* line : {"FROM", "  SOLICITACAO SOL",
+                           "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",
+                           "  LEFT JOIN SITUACAO         SIT ON SIT.ID_SITUACAO = SOL.ID_SITUACAO",
+                           "  LEFT JOIN TIPO_SOLICITACAO TPS ON TPS.ID_TIPO     = SOL.ID_TIPO",
+                           "  LEFT JOIN UNIDADE          UNI ON UNI.ID_UNIDADE  = SOL.ID_UNIDADE"})
+    lines.push_back(line);
+  return lines;
+}
+
 using db::TFieldType;
 
 namespace {
-
-const std::vector<std::string> kSolicitacaoSelect = {
-    "SELECT",
-    "    SOL.ID_SOLICITACAO,",
-    "    SOL.DATA_SOLICITACAO,",
-    "    SOL.SOLICITACAO,",
-    "    SOL.ID_USUARIO,",
-    "    SOL.ID_PREFEITURA,",
-    "    SOL.ID_SITUACAO,",
-    "    SOL.ID_TIPO,",
-    "    SOL.ID_UNIDADE,",
-    "    USU.NOME_USUARIO,",
-    "    SIT.NOME_SITUACAO,",
-    "    TPS.NOME_TIPO,",
-    "    UNI.NOME_UNIDADE",
-    "FROM",
-    "  SOLICITACAO SOL",
-    "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",
-    "  LEFT JOIN SITUACAO         SIT ON SIT.ID_SITUACAO = SOL.ID_SITUACAO",
-    "  LEFT JOIN TIPO_SOLICITACAO TPS ON TPS.ID_TIPO     = SOL.ID_TIPO",
-    "  LEFT JOIN UNIDADE          UNI ON UNI.ID_UNIDADE  = SOL.ID_UNIDADE",
-};
 
 void SetSQL(db::TQuery* q, std::vector<std::string> lines) {
   core::TStrings s;
@@ -212,13 +206,15 @@ TDM::TDM(core::TComponent* AOwner)
   KeyField(qryTipoUnidade, "ID_TIPO_UNIDADE", "Id Tipo Unidade");
   DataField(qryTipoUnidade, "TIPO_UNIDADE", TFieldType::ftString, "Tipo de Unidade", true);
 
-  std::vector<std::string> list = kSolicitacaoSelect;
+  // Both stored SQL texts indent their columns by four blanks (the list's
+  // form rebuilds the list's with two).
+  std::vector<std::string> list = SolicitacaoSelect("    ");
   list.push_back("ORDER BY");
   list.push_back("  SOL.DATA_SOLICITACAO");
   SetSQL(qryLisSolicitacao, list);
   SolicitacaoFields(qryLisSolicitacao);
 
-  std::vector<std::string> one = kSolicitacaoSelect;
+  std::vector<std::string> one = SolicitacaoSelect("    ");
   one.push_back("WHERE");
   one.push_back("  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
   SetSQL(qrySolicitacao, one);

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/db/FireBird.h"
 #include "platform/ui/Forms.h"
@@ -80,5 +83,11 @@ class TDMReference {
 };
 
 extern TDMReference DM;
+
+// The SQL lines that read the requests with the names of their user,
+// situation, type and unit (through the joins, before any WHERE or ORDER BY):
+// the request list and the single request read the same columns. Each column
+// line starts with AColumnIndent.
+std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent);
 
 }  // namespace app

@@ -125,27 +125,8 @@ void TfLisSolicitacoes::BuscarDados() {
   db::TQuery* q = DM->qryLisSolicitacao;
   q->Close();
   q->SQL().Clear();
-  for (const char* line : {"SELECT",
-                           "  SOL.ID_SOLICITACAO,",
-                           "  SOL.DATA_SOLICITACAO,",
-                           "  SOL.SOLICITACAO,",
-                           "  SOL.ID_USUARIO,",
-                           "  SOL.ID_PREFEITURA,",
-                           "  SOL.ID_SITUACAO,",
-                           "  SOL.ID_TIPO,",
-                           "  SOL.ID_UNIDADE,",
-                           "  USU.NOME_USUARIO,",
-                           "  SIT.NOME_SITUACAO,",
-                           "  TPS.NOME_TIPO,",
-                           "  UNI.NOME_UNIDADE",
-                           "FROM",
-                           "  SOLICITACAO SOL",
-                           "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",
-                           "  LEFT JOIN SITUACAO         SIT ON SIT.ID_SITUACAO = SOL.ID_SITUACAO",
-                           "  LEFT JOIN TIPO_SOLICITACAO TPS ON TPS.ID_TIPO     = SOL.ID_TIPO",
-                           "  LEFT JOIN UNIDADE          UNI ON UNI.ID_UNIDADE  = SOL.ID_UNIDADE",
-                           "WHERE 1=1"})
-    q->SQL().Add(line);
+  for (const std::string& line : SolicitacaoSelect("  ")) q->SQL().Add(line);
+  q->SQL().Add("WHERE 1=1");
   int index = cbbSituacao->ItemIndex();
   if (index > 0) {
     // The key is the one written in the item's text: the situations' keys

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "app/uCadPrefeitura.h"
 #include "app/uCadSituacao.h"
@@ -18,6 +20,7 @@
 #include "orvane/server/Orvane.Util.h"
 #include "vexlo/Vexlo.Item.HTML.Row.h"
 #include "vexlo/Vexlo.Item.Nested.h"
+#include "vexlo/Vexlo.Item.VCLObj.h"
 #include "vexlo/Vexlo.ItemCommon.Add.h"
 #include "vexlo/Vexlo.MainMenu.h"
 #include "vexlo/Vexlo.Orvane.Form.h"
@@ -36,11 +39,108 @@ const core::TClassInfo& TfMenu::StaticClass() {
 
 namespace {
 
-constexpr int kGroupCollapsed = 33;
 // The city hall name's width at design size, and the room kept after its text.
 constexpr int kNomeLargura = 328;
 constexpr int kNomeMargem = 8;
 constexpr ui::TColor kGroupColor = ui::clSilver;
+// The side menu: its width open and folded to its pictures; its buttons'
+// height (a folded group shows its header alone), and that of the first and
+// last button.
+constexpr int kMenuLargura = 200;
+constexpr int kMenuLarguraRecolhido = 36;
+constexpr int kBotaoAltura = 33;
+constexpr int kPontaAltura = 30;
+
+// A picture of the menu: built into the program for the desktop, the same
+// picture under the web root's img/menu for the page.
+struct TFiguraMenu {
+  std::string_view (*Desktop)();
+  const char* Web;
+  std::string URL() const { return std::string("img/menu/") + Web + ".png"; }
+};
+
+// A side-menu button: where the form keeps it, its name, caption and picture.
+struct TBotaoMenu {
+  ui::TSpeedButton* TfMenu::*Campo;
+  const char* Nome;
+  const char* Legenda;
+  TFiguraMenu Figura;
+  bool Habilitado = true;
+};
+
+// A group of the side menu: where the form keeps its panel, the panel's
+// name, its height when expanded, and its buttons, the header first.
+struct TGrupoMenu {
+  ui::TPanel* TfMenu::*Painel;
+  const char* Nome;
+  int AlturaExpandida;
+  std::vector<TBotaoMenu> Botoes;
+};
+
+// The side menu's groups, top to bottom: the construction, the toggles and
+// the web page all read this table.
+const TGrupoMenu kGrupos[] = {
+    {&TfMenu::pnlSolicitacoes,
+     "pnlSolicitacoes",
+     103,
+     {{&TfMenu::btnMenuCategoria1,
+       "btnMenuCategoria1",
+       "Solicitações",
+       {ResMenuSolicitacoes, "menu_solicitacoes"}},
+      {&TfMenu::SpeedButton4,
+       "SpeedButton4",
+       "Gerenciamento",
+       {ResMenuGerenciamento, "menu_gerenciamento"}},
+      {&TfMenu::btnOpcao1, "btnOpcao1", "Relatório", {ResMenuRelatorio, "menu_relatorio"}, false}}},
+    {&TfMenu::pnlUsuarios,
+     "pnlUsuarios",
+     103,
+     {{&TfMenu::SpeedButton2, "SpeedButton2", "Usuários", {ResMenuUsuarios, "menu_usuarios"}},
+      {&TfMenu::SpeedButton1,
+       "SpeedButton1",
+       "Cad Usuários",
+       {ResMenuCadUsuarios, "menu_cad_usuarios"},
+       false},
+      {&TfMenu::SpeedButton3,
+       "SpeedButton3",
+       "Tipos de Usuário",
+       {ResMenuTiposUsuario, "menu_tipos_usuario"},
+       false}}},
+    {&TfMenu::pnlCadastros,
+     "pnlCadastros",
+     200,
+     {{&TfMenu::SpeedButton5, "SpeedButton5", "Cadastros", {ResMenuCadastros, "menu_cadastros"}},
+      {&TfMenu::SpeedButton6, "SpeedButton6", "Prefeitura", {ResMenuPrefeitura, "menu_prefeitura"}},
+      {&TfMenu::SpeedButton7, "SpeedButton7", "Unidades", {ResMenuUnidades, "menu_unidades"}},
+      {&TfMenu::SpeedButton8,
+       "SpeedButton8",
+       "Tipos de Unidade",
+       {ResMenuTiposUnidade, "menu_tipos_unidade"}},
+      {&TfMenu::SpeedButton9,
+       "SpeedButton9",
+       "Tipos de Solicitações",
+       {ResMenuTiposSolicitacao, "menu_tipos_solicitacao"}},
+      {&TfMenu::SpeedButton10,
+       "SpeedButton10",
+       "Situações",
+       {ResMenuSituacoes, "menu_situacoes"}}}},
+};
+
+// Outside the groups: "Recolher" on top, "Configurações" at the bottom, and
+// the pictures of the top bar's buttons.
+const TBotaoMenu kRecolher{
+    &TfMenu::btnRecolher, "btnRecolher", "Recolher", {ResMenuRecolher, "menu_recolher"}};
+const TBotaoMenu kConfiguracoes{&TfMenu::SpeedButton12,
+                                "SpeedButton12",
+                                "Configurações",
+                                {ResMenuConfiguracoes, "menu_configuracoes"}};
+const TFiguraMenu kFiguraFechar{ResMenuFechar, "menu_fechar"};
+const TFiguraMenu kFiguraUser{ResMenuUser, "menu_user"};
+
+// A group's element id on the page (the state pushed to the page names it).
+std::string IdGrupoWeb(const TGrupoMenu& AGrupo) {
+  return orvane::UpperCase(AGrupo.Nome);
+}
 
 ui::TPanel* MakePanel(ui::TWinControl* AParent, const std::string& AName, ui::TAlign AAlign,
                       int ATop, int AWidth, int AHeight) {
@@ -57,22 +157,23 @@ ui::TPanel* MakePanel(ui::TWinControl* AParent, const std::string& AName, ui::TA
   return p;
 }
 
-// A side-menu button: picture left of the caption, 5 pixels from the edge,
-// 10 between picture and text.
-ui::TSpeedButton* MakeButton(core::TComponent* AOwner, ui::TWinControl* AParent,
-                             const std::string& AName, const std::string& ACaption, int ATop,
-                             int AHeight, std::string_view APicture) {
-  auto* b = new ui::TSpeedButton(AOwner);
-  b->SetName(AName);
+// A side-menu button, kept in its field of the form: picture left of the
+// caption, 5 pixels from the edge, 10 between picture and text.
+ui::TSpeedButton* MakeButton(TfMenu& AForm, ui::TWinControl* AParent, const TBotaoMenu& ABotao,
+                             int ATop, int AHeight) {
+  auto* b = new ui::TSpeedButton(&AForm);
+  b->SetName(ABotao.Nome);
   b->SetParent(AParent);
   b->SetBounds(0, ATop, AParent->Width(), AHeight);
   b->SetAlign(ui::alTop);
-  b->SetCaption(ACaption);
+  b->SetCaption(ABotao.Legenda);
   b->SetFlat(true);
   b->SetLayout(ui::blGlyphLeft);
   b->SetMargin(5);
   b->SetSpacing(10);
-  if (!APicture.empty()) b->Glyph().LoadFromData(APicture);
+  b->Glyph().LoadFromData(ABotao.Figura.Desktop());
+  b->SetEnabled(ABotao.Habilitado);
+  AForm.*ABotao.Campo = b;
   return b;
 }
 
@@ -83,10 +184,6 @@ ui::TMenuItem* MakeItem(core::TComponent* AOwner, ui::TMenuItem* AParent, const 
   i->SetCaption(ACaption);
   AParent->Add(i);
   return i;
-}
-
-void ToggleGroup(ui::TPanel* AGroup, int AExpanded) {
-  AGroup->SetHeight(AGroup->Height() == kGroupCollapsed ? AExpanded : kGroupCollapsed);
 }
 
 }  // namespace
@@ -127,7 +224,7 @@ TfMenu::TfMenu(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   btnFechar->SetShowHint(true);
   btnFechar->SetLayout(ui::blGlyphTop);
   btnFechar->SetFlat(true);
-  btnFechar->Glyph().LoadFromData(ResMenuFechar());
+  btnFechar->Glyph().LoadFromData(kFiguraFechar.Desktop());
 
   Panel2 = MakePanel(Panel1, "Panel2", ui::alRight, 0, 4, 41);
   Panel2->SetLeft(884);
@@ -141,61 +238,33 @@ TfMenu::TfMenu(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   btnUser->SetShowHint(true);
   btnUser->SetLayout(ui::blGlyphTop);
   btnUser->SetFlat(true);
-  btnUser->Glyph().LoadFromData(ResMenuUser());
+  btnUser->Glyph().LoadFromData(kFiguraUser.Desktop());
 
-  // The side menu: "Recolher", three groups and "Configurações".
-  pnlMenu = MakePanel(this, "pnlMenu", ui::alLeft, 41, 200, 470);
+  // The side menu: "Recolher", the groups and "Configurações".
+  pnlMenu = MakePanel(this, "pnlMenu", ui::alLeft, 41, kMenuLargura, 470);
   pnlMenu->SetStyleElements(0);
   pnlMenu->SetColor(ui::clWhite);
   pnlMenu->DisableAlign();
-  btnRecolher = MakeButton(this, pnlMenu, "btnRecolher", "Recolher", 0, 30, ResMenuRecolher());
-  btnRecolher->Font().SetStyle(ui::fsBold);
-
-  pnlSolicitacoes = MakePanel(pnlMenu, "pnlSolicitacoes", ui::alTop, 30, 200, 103);
-  pnlSolicitacoes->SetColor(kGroupColor);
-  btnMenuCategoria1 = MakeButton(this, pnlSolicitacoes, "btnMenuCategoria1", "Solicitações", 0, 33,
-                                 ResMenuSolicitacoes());
-  SpeedButton4 = MakeButton(this, pnlSolicitacoes, "SpeedButton4", "Gerenciamento", 33, 33,
-                            ResMenuGerenciamento());
-  btnOpcao1 =
-      MakeButton(this, pnlSolicitacoes, "btnOpcao1", "Relatório", 66, 33, ResMenuRelatorio());
-  btnOpcao1->SetEnabled(false);
-
-  pnlUsuarios = MakePanel(pnlMenu, "pnlUsuarios", ui::alTop, 133, 200, 103);
-  pnlUsuarios->SetColor(kGroupColor);
-  SpeedButton2 =
-      MakeButton(this, pnlUsuarios, "SpeedButton2", "Usuários", 0, 33, ResMenuUsuarios());
-  SpeedButton1 =
-      MakeButton(this, pnlUsuarios, "SpeedButton1", "Cad Usuários", 33, 33, ResMenuCadUsuarios());
-  SpeedButton1->SetEnabled(false);
-  SpeedButton3 = MakeButton(this, pnlUsuarios, "SpeedButton3", "Tipos de Usuário", 66, 33,
-                            ResMenuTiposUsuario());
-  SpeedButton3->SetEnabled(false);
-
-  pnlCadastros = MakePanel(pnlMenu, "pnlCadastros", ui::alTop, 236, 200, 200);
-  pnlCadastros->SetColor(kGroupColor);
-  SpeedButton5 =
-      MakeButton(this, pnlCadastros, "SpeedButton5", "Cadastros", 0, 33, ResMenuCadastros());
-  SpeedButton6 =
-      MakeButton(this, pnlCadastros, "SpeedButton6", "Prefeitura", 33, 33, ResMenuPrefeitura());
-  SpeedButton7 =
-      MakeButton(this, pnlCadastros, "SpeedButton7", "Unidades", 66, 33, ResMenuUnidades());
-  SpeedButton8 = MakeButton(this, pnlCadastros, "SpeedButton8", "Tipos de Unidade", 99, 33,
-                            ResMenuTiposUnidade());
-  SpeedButton9 = MakeButton(this, pnlCadastros, "SpeedButton9", "Tipos de Solicitações", 132, 33,
-                            ResMenuTiposSolicitacao());
-  SpeedButton10 =
-      MakeButton(this, pnlCadastros, "SpeedButton10", "Situações", 165, 33, ResMenuSituacoes());
-
-  SpeedButton12 =
-      MakeButton(this, pnlMenu, "SpeedButton12", "Configurações", 440, 30, ResMenuConfiguracoes());
-  SpeedButton12->SetAlign(ui::alBottom);
+  MakeButton(*this, pnlMenu, kRecolher, 0, kPontaAltura)->Font().SetStyle(ui::fsBold);
+  int top = kPontaAltura;
+  for (const TGrupoMenu& grupo : kGrupos) {
+    ui::TPanel* painel =
+        MakePanel(pnlMenu, grupo.Nome, ui::alTop, top, kMenuLargura, grupo.AlturaExpandida);
+    painel->SetColor(kGroupColor);
+    this->*grupo.Painel = painel;
+    for (size_t i = 0; i < grupo.Botoes.size(); ++i)
+      MakeButton(*this, painel, grupo.Botoes[i], static_cast<int>(i) * kBotaoAltura, kBotaoAltura);
+    top += grupo.AlturaExpandida;
+  }
+  FGruposRecolhidos.assign(std::size(kGrupos), false);
+  MakeButton(*this, pnlMenu, kConfiguracoes, pnlMenu->Height() - kPontaAltura, kPontaAltura)
+      ->SetAlign(ui::alBottom);
   pnlMenu->EnableAlign();
 
   Image1 = new ui::TImage(this);
   Image1->SetName("Image1");
   Image1->SetParent(this);
-  Image1->SetBounds(200, 41, 728, 470);
+  Image1->SetBounds(kMenuLargura, 41, 728, 470);
   Image1->SetAlign(ui::alClient);
   Image1->SetCenter(true);
   Image1->Picture().LoadFromData(ResLogo());
@@ -283,23 +352,29 @@ void TfMenu::AjustarNomePrefeitura() {
 }
 
 void TfMenu::btnRecolherClick(core::TComponent*) {
-  if (btnRecolher->Caption() == "Recolher") {
-    pnlMenu->SetWidth(36);
-    btnRecolher->SetCaption("");
-  } else {
-    pnlMenu->SetWidth(200);
-    btnRecolher->SetCaption("Recolher");
+  FMenuRecolhido = !FMenuRecolhido;
+  pnlMenu->SetWidth(FMenuRecolhido ? kMenuLarguraRecolhido : kMenuLargura);
+  btnRecolher->SetCaption(FMenuRecolhido ? "" : kRecolher.Legenda);
+  AtualizarEstadoWeb();
+}
+
+void TfMenu::AlternarGrupo(ui::TPanel* AGrupo) {
+  for (size_t i = 0; i < std::size(kGrupos); ++i) {
+    if (this->*kGrupos[i].Painel != AGrupo) continue;
+    FGruposRecolhidos[i] = !FGruposRecolhidos[i];
+    AGrupo->SetHeight(FGruposRecolhidos[i] ? kBotaoAltura : kGrupos[i].AlturaExpandida);
   }
+  AtualizarEstadoWeb();
 }
 
 void TfMenu::btnMenuCategoria1Click(core::TComponent*) {
-  ToggleGroup(pnlSolicitacoes, 103);
+  AlternarGrupo(pnlSolicitacoes);
 }
 void TfMenu::SpeedButton2Click(core::TComponent*) {
-  ToggleGroup(pnlUsuarios, 103);
+  AlternarGrupo(pnlUsuarios);
 }
 void TfMenu::SpeedButton5Click(core::TComponent*) {
-  ToggleGroup(pnlCadastros, 200);
+  AlternarGrupo(pnlCadastros);
 }
 
 void TfMenu::Prefeitura1Click(core::TComponent*) {
@@ -339,26 +414,6 @@ bool TfMenu::AbasPodemFechar() {
 
 namespace {
 
-// The side menu's pictures on the page (files under the web root).
-const std::pair<const char*, const char*> kFigurasWeb[] = {
-    {"btnRecolher", "menu_recolher"},
-    {"btnFechar", "menu_fechar"},
-    {"btnUser", "menu_user"},
-    {"btnMenuCategoria1", "menu_solicitacoes"},
-    {"SpeedButton4", "menu_gerenciamento"},
-    {"btnOpcao1", "menu_relatorio"},
-    {"SpeedButton2", "menu_usuarios"},
-    {"SpeedButton1", "menu_cad_usuarios"},
-    {"SpeedButton3", "menu_tipos_usuario"},
-    {"SpeedButton5", "menu_cadastros"},
-    {"SpeedButton6", "menu_prefeitura"},
-    {"SpeedButton7", "menu_unidades"},
-    {"SpeedButton8", "menu_tipos_unidade"},
-    {"SpeedButton9", "menu_tipos_solicitacao"},
-    {"SpeedButton10", "menu_situacoes"},
-    {"SpeedButton12", "menu_configuracoes"},
-};
-
 std::string Dica(ui::TControl* AControl) {
   return AControl->Hint().empty()
              ? ""
@@ -384,25 +439,32 @@ void TfMenu::ExportVexlo() {
   // The top bar: the city hall's name, the person and close buttons.
   auto topo = items.Add().HTMLDIV("tamblo-topo d-flex align-items-center px-2", "", "", "");
   topo->Items().Add().VCLObj(DBText1, "tamblo-prefeitura fs-5 fw-bold text-truncate me-auto");
-  topo->Items().Add().VCLObj(btnUser, "btn-light tamblo-botao-topo ms-auto", Dica(btnUser), "");
-  topo->Items().Add().VCLObj(btnFechar, "btn-light tamblo-botao-topo", Dica(btnFechar), "");
+  topo->Items()
+      .Add()
+      .VCLObj(btnUser, "btn-light tamblo-botao-topo ms-auto", Dica(btnUser), "")
+      ->SetPicture(kFiguraUser.URL());
+  topo->Items()
+      .Add()
+      .VCLObj(btnFechar, "btn-light tamblo-botao-topo", Dica(btnFechar), "")
+      ->SetPicture(kFiguraFechar.URL());
 
   auto corpo = items.Add().HTMLDIV("tamblo-corpo", "", "", "");
-  // The side menu, its three groups and "Configurações".
+  // The side menu, its groups and "Configurações". The buttons show their
+  // picture before the caption, which is hidden while the menu is folded.
   auto menu = corpo->Items().Add().HTMLDIV("tamblo-menu", "", "id=\"PNLMENU\"", "");
-  menu->Items().Add().VCLObj(btnRecolher, "tamblo-item fw-bold");
-  const std::pair<ui::TPanel*, std::vector<ui::TSpeedButton*>> grupos[] = {
-      {pnlSolicitacoes, {btnMenuCategoria1, SpeedButton4, btnOpcao1}},
-      {pnlUsuarios, {SpeedButton2, SpeedButton1, SpeedButton3}},
-      {pnlCadastros,
-       {SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9, SpeedButton10}}};
-  for (const auto& [grupo, botoes] : grupos) {
-    auto div = menu->Items().Add().HTMLDIV("tamblo-grupo", "",
-                                           "id=\"" + orvane::UpperCase(grupo->Name()) + "\"", "");
-    for (size_t i = 0; i < botoes.size(); ++i)
-      div->Items().Add().VCLObj(botoes[i], i == 0 ? "tamblo-item tamblo-cabecalho" : "tamblo-item");
+  auto botao = [this](vexlo::TVexloItems& AItems, const TBotaoMenu& ABotao, const char* ACSS) {
+    auto item = AItems.Add().VCLObj(this->*ABotao.Campo, ACSS);
+    item->SetPicture(ABotao.Figura.URL());
+    item->SetCaptionCSS("tamblo-rotulo");
+  };
+  botao(menu->Items(), kRecolher, "tamblo-item fw-bold");
+  for (const TGrupoMenu& grupo : kGrupos) {
+    auto div =
+        menu->Items().Add().HTMLDIV("tamblo-grupo", "", "id=\"" + IdGrupoWeb(grupo) + "\"", "");
+    for (size_t i = 0; i < grupo.Botoes.size(); ++i)
+      botao(div->Items(), grupo.Botoes[i], i == 0 ? "tamblo-item tamblo-cabecalho" : "tamblo-item");
   }
-  menu->Items().Add().VCLObj(SpeedButton12, "tamblo-item");
+  botao(menu->Items(), kConfiguracoes, "tamblo-item");
 
   // The work area: the host's tabs, each with its form (SincronizarAbasWeb).
   auto conteudo = corpo->Items().Add().HTMLDIV("tamblo-conteudo", "", "id=\"TAMBLO_CONTEUDO\"", "");
@@ -411,9 +473,7 @@ void TfMenu::ExportVexlo() {
   OnTagHTML() = [this](const std::string& TagString, std::string& ReplaceTag) {
     DoTagWeb(TagString, ReplaceTag);
   };
-  // The page follows the side menu and the tabs.
-  auto estado = [this](core::TComponent*) { AtualizarEstadoWeb(); };
-  for (ui::TPanel* p : {pnlMenu, pnlSolicitacoes, pnlUsuarios, pnlCadastros}) p->OnResize = estado;
+  // The page follows the tabs (the side menu's toggles push its state).
   if (FTDI) FTDI->PageControl()->OnChange = [this](core::TComponent*) { AbasMudaram(); };
 }
 
@@ -423,31 +483,15 @@ void TfMenu::InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) {
 
 void TfMenu::RenderVexlo(orvane::TOrvaneControl* AOrvaneControl, std::string& HTMLControl) {
   vexlo::TVexloForm::RenderVexlo(AOrvaneControl, HTMLControl);
-  // The side menu's buttons show their picture before the caption, which is
-  // hidden while the menu is folded.
-  core::TComponent* vcl = AOrvaneControl ? AOrvaneControl->GetVCLComponent() : nullptr;
-  if (!vcl) return;
-  for (const auto& [nome, figura] : kFigurasWeb) {
-    if (vcl->Name() != nome) continue;
-    size_t open = HTMLControl.find('>');
-    size_t close = HTMLControl.rfind("</button>");
-    if (open == std::string::npos || close == std::string::npos || close < open) return;
-    std::string caption = HTMLControl.substr(open + 1, close - open - 1);
-    HTMLControl = HTMLControl.substr(0, open + 1) + "<img src=\"img/menu/" + figura +
-                  ".png\" alt=\"\" width=\"24\" height=\"24\">" +
-                  (caption.empty() ? "" : "<span class=\"tamblo-rotulo\">" + caption + "</span>") +
-                  HTMLControl.substr(close);
-    return;
-  }
 }
 
 std::string TfMenu::EstadoWeb() const {
   nlohmann::json grupos = nlohmann::json::object();
-  for (ui::TPanel* p : {pnlSolicitacoes, pnlUsuarios, pnlCadastros})
-    grupos[orvane::UpperCase(p->Name())] = p->Height() == kGroupCollapsed;
+  for (size_t i = 0; i < std::size(kGrupos); ++i)
+    grupos[IdGrupoWeb(kGrupos[i])] = static_cast<bool>(FGruposRecolhidos[i]);
   int abas = FTDI ? FTDI->PageControl()->PageCount() : 0;
   int ativa = FTDI ? FTDI->PageControl()->ActivePageIndex() : -1;
-  const nlohmann::json estado = {{"recolhido", pnlMenu->Width() != 200},
+  const nlohmann::json estado = {{"recolhido", FMenuRecolhido},
                                  {"grupos", grupos},
                                  {"abas", FAbasWeb ? FAbasWeb->GetItemID() : ""},
                                  {"total", abas},

@@ -99,6 +99,14 @@ class TfMenu : public vexlo::TVexloForm {
   // the first that may not.
   bool AbasPodemFechar();
 
+  // The side menu's state, kept by its toggles rather than read back from
+  // sizes: folded to its pictures or not, and each group folded to its
+  // header or not (in the order of the groups' table in uMenu.cpp).
+  bool FMenuRecolhido = false;
+  std::vector<bool> FGruposRecolhidos;
+  // Folds the group of that panel, or expands it to its height in the table.
+  void AlternarGrupo(ui::TPanel* AGrupo);
+
   // --- the web page (used only in a web session) ---
   // The side menu's, the groups' and the tabs' state for the page script.
   std::string EstadoWeb() const;

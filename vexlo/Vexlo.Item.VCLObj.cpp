@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "orvane/controls/Orvane.Button.h"
 #include "orvane/controls/Orvane.Forms.Controls.h"
 #include "orvane/controls/Orvane.Forms.h"
 #include "orvane/server/Orvane.Server.HTML.Headers.h"
@@ -284,6 +285,10 @@ void TVexloItemVCLObj::Render() {
   }
   FBridgeVCLObj->ProcessPropertyClass(control);
   kind->ProcessPropertyClass(FItem, control);
+  if (auto* button = dynamic_cast<orvane::TOrvaneButton*>(control)) {
+    button->SetPicture(FPicture);
+    button->SetCaptionCSS(FCaptionCSS);
+  }
   control->SetName(FItemID);
   FBridgeVCLObj->ProcessEventClass();
   kind->ProcessEventClass(FItem, control);

@@ -62,6 +62,12 @@ class IVexloItemVCLObj : public virtual IVexloItem {
   virtual void SetValidationGroup(const orvane::TOrvaneVariant& AValue) = 0;
   virtual ui::TPopupMenu* GetPopupMenu() const = 0;
   virtual void SetPopupMenu(ui::TPopupMenu* AValue) = 0;
+  // A button's picture (a URL under the web root) before its caption, and
+  // the class of the caption beside it; passed on to the web button.
+  virtual std::string GetPicture() const = 0;
+  virtual void SetPicture(const std::string& AValue) = 0;
+  virtual std::string GetCaptionCSS() const = 0;
+  virtual void SetCaptionCSS(const std::string& AValue) = 0;
 };
 
 class TVexloItemVCLObj : public TVexloItem, public IVexloItemVCLObj {
@@ -79,6 +85,10 @@ class TVexloItemVCLObj : public TVexloItem, public IVexloItemVCLObj {
   }
   ui::TPopupMenu* GetPopupMenu() const override { return FPopupMenu; }
   void SetPopupMenu(ui::TPopupMenu* AValue) override { FPopupMenu = AValue; }
+  std::string GetPicture() const override { return FPicture; }
+  void SetPicture(const std::string& AValue) override { FPicture = AValue; }
+  std::string GetCaptionCSS() const override { return FCaptionCSS; }
+  void SetCaptionCSS(const std::string& AValue) override { FCaptionCSS = AValue; }
   // The style, followed by " white-space: pre-line;" for labels and DB texts.
   std::string GetHTMLStyle() const override;
   void PreProcess() override;
@@ -102,6 +112,8 @@ class TVexloItemVCLObj : public TVexloItem, public IVexloItemVCLObj {
   std::unique_ptr<IVexloVCLObj> FBridgeVCLObj;
   bool FRequired = false;
   orvane::TOrvaneVariant FValidationGroup;
+  std::string FPicture;
+  std::string FCaptionCSS;
 };
 
 // --- the adapter registry ---

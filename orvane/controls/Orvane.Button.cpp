@@ -14,8 +14,15 @@ const core::TClassInfo& TOrvaneButton::StaticClass() {
 }
 
 void TOrvaneButton::ProcessHTML() {
-  FHTMLControl = "<button " + FHTMLCore + (FDefault ? " data-orvane-default" : "") + ">" +
-                 HTMLEscape(FCaption) + "</button>";
+  std::string content = HTMLEscape(FCaption);
+  if (!FPicture.empty()) {
+    const std::string span =
+        FCaptionCSS.empty() ? "<span>" : "<span class=\"" + HTMLEscape(FCaptionCSS) + "\">";
+    content = "<img src=\"" + HTMLEscape(FPicture) + "\" alt=\"\">" +
+              (FCaption.empty() ? "" : span + content + "</span>");
+  }
+  FHTMLControl = "<button " + FHTMLCore + (FDefault ? " data-orvane-default" : "") + ">" + content +
+                 "</button>";
 }
 
 }  // namespace orvane

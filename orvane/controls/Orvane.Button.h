@@ -1,5 +1,6 @@
-// The web button: a button element with a caption. The adapter attaches its
-// click and key events; the button carries no browser state.
+// The web button: a button element with a caption, and optionally a picture
+// before it. The adapter attaches its click and key events; the button
+// carries no browser state.
 #pragma once
 
 #include <string>
@@ -25,12 +26,20 @@ class TOrvaneButton : public TOrvaneControl, public IOrvaneButton {
   // The form's default button: Enter in a field of the page presses it.
   bool GetDefault() const { return FDefault; }
   void SetDefault(bool AValue) { FDefault = AValue; }
+  // A picture (a URL under the web root) shown before the caption. The
+  // caption then stands in a span of class CaptionCSS, so that a page's
+  // style can hide it and keep the picture.
+  std::string GetPicture() const { return FPicture; }
+  void SetPicture(const std::string& AValue) { FPicture = AValue; }
+  std::string GetCaptionCSS() const { return FCaptionCSS; }
+  void SetCaptionCSS(const std::string& AValue) { FCaptionCSS = AValue; }
 
   bool IsButton() override { return true; }
   bool NeedCheckValidation() override { return true; }
   bool GetEnableComponentState() override { return false; }
   // "<button " + core + ">" + the caption (HTML-escaped) + "</button>"; a
-  // default button carries data-orvane-default.
+  // default button carries data-orvane-default. With a picture: its image,
+  // then the caption (when there is one) in its span.
   void ProcessHTML() override;
   void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
   void ProcessComponentState(const nlohmann::json&) override {}
@@ -38,6 +47,8 @@ class TOrvaneButton : public TOrvaneControl, public IOrvaneButton {
  private:
   std::string FCaption;
   bool FDefault = false;
+  std::string FPicture;
+  std::string FCaptionCSS;
 };
 
 }  // namespace orvane

@@ -33,6 +33,12 @@ std::vector<std::string> FieldNames(db::TDataSet& ds) {
   return names;
 }
 
+std::vector<std::string> Lines(const core::TStrings& AStrings) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < AStrings.Count(); ++i) lines.push_back(AStrings[i]);
+  return lines;
+}
+
 }  // namespace
 
 TEST_P(DataModuleTest, StoredStateConnectsAndOpensTheFiveReferenceDataSets) {
@@ -97,6 +103,33 @@ TEST_P(DataModuleTest, FieldsLabelsAndUpdateFlags) {
   EXPECT_EQ(FieldNames(*dm->qrySolicitacao), FieldNames(*dm->qryLisSolicitacao));
   EXPECT_EQ(dm->qrySolicitacao->SQL().Count(), 21);
   EXPECT_EQ(dm->qrySolicitacao->SQL()[20], "  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
+  // Both read the same nineteen first lines, line for line.
+  const std::vector<std::string> select = {
+      "SELECT",
+      "    SOL.ID_SOLICITACAO,",
+      "    SOL.DATA_SOLICITACAO,",
+      "    SOL.SOLICITACAO,",
+      "    SOL.ID_USUARIO,",
+      "    SOL.ID_PREFEITURA,",
+      "    SOL.ID_SITUACAO,",
+      "    SOL.ID_TIPO,",
+      "    SOL.ID_UNIDADE,",
+      "    USU.NOME_USUARIO,",
+      "    SIT.NOME_SITUACAO,",
+      "    TPS.NOME_TIPO,",
+      "    UNI.NOME_UNIDADE",
+      "FROM",
+      "  SOLICITACAO SOL",
+      "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",
+      "  LEFT JOIN SITUACAO         SIT ON SIT.ID_SITUACAO = SOL.ID_SITUACAO",
+      "  LEFT JOIN TIPO_SOLICITACAO TPS ON TPS.ID_TIPO     = SOL.ID_TIPO",
+      "  LEFT JOIN UNIDADE          UNI ON UNI.ID_UNIDADE  = SOL.ID_UNIDADE"};
+  std::vector<std::string> list = select;
+  list.insert(list.end(), {"ORDER BY", "  SOL.DATA_SOLICITACAO"});
+  EXPECT_EQ(Lines(dm->qryLisSolicitacao->SQL()), list);
+  std::vector<std::string> one = select;
+  one.insert(one.end(), {"WHERE", "  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO"});
+  EXPECT_EQ(Lines(dm->qrySolicitacao->SQL()), one);
   db::TParam& p = dm->qrySolicitacao->ParamByName("P_ID_SOLICITACAO");
   EXPECT_EQ(p.DataType, db::TFieldType::ftLargeint);
   EXPECT_EQ(p.AsLargeInt(), 0);

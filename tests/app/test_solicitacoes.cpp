@@ -160,6 +160,17 @@ TEST_F(RequestListTest, TodosListsEveryRequestOldestFirst) {
   db::TQuery* q = DM->qryLisSolicitacao;
   EXPECT_EQ(q->RecordCount(), Count(app.Database, "1=1"));
   EXPECT_EQ(q->SQL()[q->SQL().Count() - 3], "WHERE 1=1");
+  // The rebuilt text, line for line: the single request's first nineteen
+  // lines (their exact text is the data module's test's) with the columns
+  // indented by two blanks, then the list's condition and order.
+  const core::TStrings& one = DM->qrySolicitacao->SQL();
+  ASSERT_GE(one.Count(), 19);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 19; ++i) expected.push_back(i >= 1 && i <= 12 ? one[i].substr(2) : one[i]);
+  expected.insert(expected.end(), {"WHERE 1=1", "ORDER BY", "  SOL.DATA_SOLICITACAO"});
+  std::vector<std::string> lines;
+  for (int i = 0; i < q->SQL().Count(); ++i) lines.push_back(q->SQL()[i]);
+  EXPECT_EQ(lines, expected);
   double last = 0;
   for (q->First(); !q->Eof(); q->Next()) {
     double d = q->FieldByName("DATA_SOLICITACAO").AsDateTime();

@@ -260,6 +260,28 @@ TEST_F(InputControls, ControlsWithoutHooksKeepTheirOwnValues) {
     EXPECT_TRUE(Pass(control).empty()) << control->GetName();
 }
 
+TEST_F(InputControls, AButtonWithAPictureShowsItBeforeItsCaption) {
+  auto* b = Add<TOrvaneButton>("btnA", "class=\"btn\"");
+  b->SetCaption("Prefeitura & <b>");
+  b->SetPicture("img/menu/a\".png");
+  b->SetCaptionCSS("rotulo");
+  Render(b);
+  EXPECT_EQ(b->GetHTMLControl(),
+            "<button class=\"btn\" id=\"BTNA\" ><img src=\"img/menu/a&quot;.png\" alt=\"\">"
+            "<span class=\"rotulo\">Prefeitura &amp; &lt;b&gt;</span></button>");
+  // No caption: the picture alone.
+  b->SetCaption("");
+  Render(b);
+  EXPECT_EQ(b->GetHTMLControl(),
+            "<button class=\"btn\" id=\"BTNA\" ><img src=\"img/menu/a&quot;.png\" alt=\"\">"
+            "</button>");
+  // No picture: the caption alone, as ever.
+  b->SetCaption("Sair");
+  b->SetPicture("");
+  Render(b);
+  EXPECT_EQ(b->GetHTMLControl(), "<button class=\"btn\" id=\"BTNA\" >Sair</button>");
+}
+
 TEST_F(InputControls, EveryTextIsEscapedWhereItGoes) {
   std::string text;
   auto get = [&] { return TOrvaneVariant(text); };

@@ -228,6 +228,27 @@ TEST_F(Adapters, PlaceholderLinesStylesCaptionsAndTheOverrideDirective) {
                                       "Color", "Enabled", "Visible"}));
 }
 
+TEST_F(Adapters, AButtonsPictureGoesFromItsItemToTheWebButton) {
+  ui::TSpeedButton* speed = nullptr;
+  TFixtureForm* form = F.Form(
+      [&](TFixtureForm& f) { speed = f.Add<ui::TSpeedButton>("spbPrefeitura", "Prefeitura"); },
+      [&](TFixtureForm& f) {
+        auto item = f.Vexlo()->Items().Add().VCLObj(speed, std::string("tamblo-item"));
+        item->SetPicture("img/menu/prefeitura.png");
+        item->SetCaptionCSS("rotulo");
+      });
+  F.Render(*form);
+  auto* web = TAdapterFixture::Web<orvane::TOrvaneButton>(*form, speed);
+  ASSERT_NE(web, nullptr);
+  const std::string html = web->GetHTMLControl();
+  const std::string content =
+      "><img src=\"img/menu/prefeitura.png\" alt=\"\"><span class=\"rotulo\">Prefeitura</span>"
+      "</button>";
+  ASSERT_GE(html.size(), content.size());
+  EXPECT_EQ(html.substr(html.size() - content.size()), content) << html;
+  EXPECT_EQ(html.rfind("<button class=\"btn tamblo-item\"", 0), 0u) << html;
+}
+
 TEST_F(Adapters, APopupMenuListsItsItemsAndClicksThemForItsOwnForm) {
   struct TMenu {
     ui::TPopupMenu* Menu;
