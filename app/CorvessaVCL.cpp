@@ -1,16 +1,18 @@
 // The program start: reads where the database is and runs the desktop
-// application in native windows, or the web mode (--web); --help lists the
-// options.
+// application in native windows, the web mode (--web) or an account
+// command (--create-user, --passwd); --help lists the options.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/uConfig.h"
+#include "app/uContasComando.h"
 #include "app/uProgram.h"
 #include "app/uServerController.h"
 #include "platform/core/Log.h"
@@ -121,6 +123,16 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     core::LogError("tamblo", e.what());
     return 2;
+  }
+  if (app::ComandoDeConta(args)) {
+    std::vector<std::string> rest;
+    try {
+      core::SetLogLevel(app::ParseLogLevelArguments(args, rest));
+    } catch (const std::exception& e) {
+      core::LogError("tamblo", e.what());
+      return 2;
+    }
+    return app::ExecutarComandoDeConta(rest, app::LeitorDeSenhaPadrao(), std::cout, std::cerr);
   }
   if (!args.empty() && args.front() == "--web")
     return app::RunWebServer(std::vector<std::string>(args.begin() + 1, args.end()));

@@ -1,14 +1,24 @@
 #include "app/uDM.h"
 
 #include "app/uConfig.h"
+#include "app/uContas.h"
 #include "app/uLogin.h"
 #include "app/uMenu.h"
+#include "app/uVersaoBanco.h"
 #include "orvane/server/Orvane.Session.h"
+#include "platform/core/Log.h"
 #include "vexlo/Vexlo.Instance.h"
 
 namespace app {
 
 TDMReference DM;
+
+namespace {
+
+// The attachment's context variable the request triggers read.
+const char* const kContextoConta = "TAMBLO_ID_CONTA";
+
+}  // namespace
 
 namespace {
 
@@ -236,8 +246,12 @@ TDM::TDM(core::TComponent* AOwner)
   KeyField(qryUsuario, "ID_USUARIO", "Id Usuário");
   DataField(qryUsuario, "NOME_USUARIO", TFieldType::ftString, "Usuário", false);
 
+  // Every attachment says whom it works for (nobody before login).
+  conBD->SetSessionContext(kContextoConta, std::nullopt);
+
   // Stored state: connected, the five reference datasets open.
   conBD->SetConnected(true);
+  ExigirVersaoBanco(*conBD);
   qryPrefeitura->Open();
   qrySituacao->Open();
   qryTipoSolicitacao->Open();
@@ -247,7 +261,29 @@ TDM::TDM(core::TComponent* AOwner)
 }
 
 TDM::~TDM() {
+  try {
+    EncerrarConta(FSessionModule ? kAcessoFimSessao : kAcessoSaida);
+  } catch (...) {
+    // The module goes anyway; the log lacks this row.
+    core::LogWarning("contas", "fim da sessão não registrado: " + core::CurrentExceptionText());
+  }
   DM.Forget(this);
+}
+
+void TDM::SetConta(TContaAtual AConta) {
+  FOrigem = OrigemAtual();
+  conBD->SetSessionContext(
+      kContextoConta,
+      AConta.Logada() ? std::optional<std::string>(std::to_string(AConta.Id)) : std::nullopt);
+  FConta = std::move(AConta);
+}
+
+void TDM::EncerrarConta(const char* AEvento) {
+  if (!FConta.Logada()) return;
+  const TContaAtual conta = std::move(FConta);
+  FConta = TContaAtual{};
+  if (!Destroying()) conBD->SetSessionContext(kContextoConta, std::nullopt);
+  RegistrarFim(conta, AEvento, FOrigem);
 }
 
 void TDM::DataModuleCreate(core::TComponent*) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/uAcesso.h"
 #include "app/uConta.h"
 #include "platform/db/FireBird.h"
 #include "platform/ui/Forms.h"
@@ -58,11 +59,18 @@ class TDM : public ui::TDataModule {
 
   // The account this module works for (empty until a login succeeds).
   const TContaAtual& Conta() const { return FConta; }
-  void SetConta(TContaAtual AConta) { FConta = std::move(AConta); }
+  // Called where the login happened (its origin is kept for the log's last
+  // row). The connection's attachments carry the account from then on, so
+  // the database's triggers record who registered or changed a request.
+  void SetConta(TContaAtual AConta);
+  // Ends the account's work: logs AEvento (kAcessoSaida when it leaves; a
+  // module freed with an account still in logs it as its end) and forgets it.
+  void EncerrarConta(const char* AEvento);
 
  private:
   bool FSessionModule = false;
   TContaAtual FConta;
+  TOrigem FOrigem;
 };
 
 // The data module the calling code works with. On a thread working for a

@@ -1,5 +1,6 @@
 #include "app/uLogin.h"
 
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uResources.h"
 #include "vexlo/Vexlo.Item.HTML.Row.h"
@@ -67,6 +68,21 @@ TfLogin::TfLogin(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   edtSenha->SetPasswordChar(U'*');
   edtSenha->SetText("ketil");
 
+  lblNovaSenha = Make<ui::TLabel>(this, "lblNovaSenha", 110, 284, 150, 15);
+  lblNovaSenha->SetAutoSize(false);
+  lblNovaSenha->SetCaption("Nova senha");
+  edtNovaSenha = Make<ui::TEdit>(this, "edtNovaSenha", 110, 303, 247, 23);
+  edtNovaSenha->SetPasswordChar(U'*');
+  lblConfirmaSenha = Make<ui::TLabel>(this, "lblConfirmaSenha", 110, 340, 180, 15);
+  lblConfirmaSenha->SetAutoSize(false);
+  lblConfirmaSenha->SetCaption("Repita a nova senha");
+  edtConfirmaSenha = Make<ui::TEdit>(this, "edtConfirmaSenha", 110, 359, 247, 23);
+  edtConfirmaSenha->SetPasswordChar(U'*');
+  for (ui::TControl* c :
+       {static_cast<ui::TControl*>(lblNovaSenha), static_cast<ui::TControl*>(edtNovaSenha),
+        static_cast<ui::TControl*>(lblConfirmaSenha), static_cast<ui::TControl*>(edtConfirmaSenha)})
+    c->SetVisible(false);
+
   btnEntrar = Make<ui::TButton>(this, "btnEntrar", 110, 408, 247, 33);
   btnEntrar->SetCaption("Entrar");
   // Enter in either field presses "Entrar"; the form has no cancel button,
@@ -83,6 +99,8 @@ TfLogin::TfLogin(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   btnEntrar->SetTabOrder(1);
   edtSenha->SetTabOrder(2);
   Button1->SetTabOrder(3);
+  edtNovaSenha->SetTabOrder(4);
+  edtConfirmaSenha->SetTabOrder(5);
 
   OnCreate = [this](core::TComponent* Sender) { FormCreate(Sender); };
 }
@@ -96,6 +114,10 @@ void TfLogin::FormCreate(core::TComponent*) {
 }
 
 void TfLogin::btnEntrarClick(core::TComponent*) {
+  if (TrocandoSenha()) {
+    GravarNovaSenha();
+    return;
+  }
   const std::string& login = edtLogin->Text();
   const std::string& senha = edtSenha->Text();
   if (login.empty()) {
@@ -106,13 +128,65 @@ void TfLogin::btnEntrarClick(core::TComponent*) {
     ShowMessage("Informe a senha");
     core::Abort();
   }
-  if (login == "ketil" && senha == "ketil") {
-    Close();
-  } else if (login == "bryn" && senha == "bryn") {
-    Close();
-  } else {
-    MessageDlg("Usuário ou Senha não confere!", ui::mtWarning, ui::TMsgDlgButtons{ui::mbOK}, 0);
+  TTentativaLogin tentativa = Autenticar(login, senha, OrigemAtual());
+  switch (tentativa.Resultado) {
+    case TResultadoLogin::Aceito:
+      Entrar(std::move(tentativa.Conta));
+      break;
+    case TResultadoLogin::TrocarSenha:
+      PedirNovaSenha(std::move(tentativa.Conta));
+      break;
+    case TResultadoLogin::Recusado:
+      MessageDlg("Usuário ou Senha não confere!", ui::mtWarning, ui::TMsgDlgButtons{ui::mbOK}, 0);
+      break;
+    case TResultadoLogin::Aguarde:
+      MessageDlg(MensagemEspera(tentativa.MinutosEspera), ui::mtWarning,
+                 ui::TMsgDlgButtons{ui::mbOK}, 0);
+      break;
   }
+}
+
+void TfLogin::PedirNovaSenha(TContaAtual AConta) {
+  FPendente = std::move(AConta);
+  for (ui::TControl* c :
+       {static_cast<ui::TControl*>(lblLogin), static_cast<ui::TControl*>(edtLogin),
+        static_cast<ui::TControl*>(lblSenha), static_cast<ui::TControl*>(edtSenha)})
+    c->SetVisible(false);
+  for (ui::TControl* c :
+       {static_cast<ui::TControl*>(lblNovaSenha), static_cast<ui::TControl*>(edtNovaSenha),
+        static_cast<ui::TControl*>(lblConfirmaSenha), static_cast<ui::TControl*>(edtConfirmaSenha)})
+    c->SetVisible(true);
+  Label1->SetCaption("Sua senha é temporária: escolha uma nova e digite-a duas vezes");
+  ShowMessage("Sua senha é temporária e precisa ser trocada. Digite a nova senha duas vezes.");
+}
+
+void TfLogin::GravarNovaSenha() {
+  const std::string& nova = edtNovaSenha->Text();
+  if (nova.empty()) {
+    ShowMessage("Informe a nova senha");
+    core::Abort();
+  }
+  if (nova != edtConfirmaSenha->Text()) {
+    ShowMessage("A nova senha e a confirmação não conferem.");
+    core::Abort();
+  }
+  if (nova == edtSenha->Text()) {
+    ShowMessage("A nova senha precisa ser diferente da temporária.");
+    core::Abort();
+  }
+  try {
+    DefinirSenha(FPendente.Id, nova, false, kAcessoTrocaSenha, OrigemAtual());
+  } catch (const EConta& e) {
+    ShowMessage(e.what());
+    core::Abort();
+  }
+  Entrar(std::move(FPendente));
+}
+
+void TfLogin::Entrar(TContaAtual AConta) {
+  FPendente = TContaAtual{};
+  DM->SetConta(std::move(AConta));
+  Close();
 }
 
 void TfLogin::Button1Click(core::TComponent*) {
@@ -121,6 +195,10 @@ void TfLogin::Button1Click(core::TComponent*) {
 
 void TfLogin::ExportVexlo() {
   vexlo::TVexloForm::ExportVexlo();
+  // A page on the internet does not hand out a name to try; the desktop
+  // keeps its prefilled fields.
+  edtLogin->SetText("");
+  edtSenha->SetText("");
   SetTitle("Corvessa");
   Vexlo()->FrameworkExportType()->SetTemplateMasterHTMLFile("");
   Vexlo()->FrameworkExportType()->SetTemplatePageHTMLFile("pages\\login.html");
@@ -129,6 +207,10 @@ void TfLogin::ExportVexlo() {
   fields->Items().Add().VCLObj(edtLogin, "fs-4");
   fields->Items().Add().VCLObj(lblSenha, "fs-4 fw-bold");
   fields->Items().Add().VCLObj(edtSenha, "fs-4");
+  fields->Items().Add().VCLObj(lblNovaSenha, "fs-4 fw-bold");
+  fields->Items().Add().VCLObj(edtNovaSenha, "fs-4");
+  fields->Items().Add().VCLObj(lblConfirmaSenha, "fs-4 fw-bold");
+  fields->Items().Add().VCLObj(edtConfirmaSenha, "fs-4");
   auto buttons = Vexlo()->Items().Add().Row("row", false, "", "", "");
   buttons->Items().Add().VCLObj(btnEntrar, "");
 }

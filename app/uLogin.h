@@ -1,7 +1,10 @@
-// The login window: the first window of the program. It closes itself only
-// on one of the two accounts; "Sair" ends the program.
+// The login window: the first window of the program. It checks the name and
+// password against the accounts of the database and closes itself once one
+// is logged in (an account with a temporary password first sets a new one,
+// typed twice, in the same window); "Sair" ends the program.
 #pragma once
 
+#include "app/uConta.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "vexlo/Vexlo.Forms.h"
@@ -19,6 +22,12 @@ class TfLogin : public vexlo::TVexloForm {
   ui::TEdit* edtLogin;
   ui::TLabel* lblSenha;
   ui::TEdit* edtSenha;
+  // The new password, typed twice, when the account's one is temporary
+  // (hidden until then, in the place of the name and password).
+  ui::TLabel* lblNovaSenha;
+  ui::TEdit* edtNovaSenha;
+  ui::TLabel* lblConfirmaSenha;
+  ui::TEdit* edtConfirmaSenha;
   ui::TButton* btnEntrar;
   ui::TButton* Button1;
   ui::TImage* Image1;
@@ -31,6 +40,15 @@ class TfLogin : public vexlo::TVexloForm {
   void ExportVexlo() override;
   void InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) override;
   void RenderVexlo(orvane::TOrvaneControl* AOrvaneControl, std::string& HTMLControl) override;
+
+  // True while the window asks for the new password of FPendente.
+  bool TrocandoSenha() const { return FPendente.Logada(); }
+
+ private:
+  void PedirNovaSenha(TContaAtual AConta);
+  void GravarNovaSenha();
+  void Entrar(TContaAtual AConta);
+  TContaAtual FPendente;
 };
 
 extern TfLogin* fLogin;

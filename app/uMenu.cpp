@@ -398,6 +398,7 @@ void TfMenu::GerenciamentodeSolicitaes1Click(core::TComponent*) {
 
 void TfMenu::Sair1Click(core::TComponent*) {
   if (!AbasPodemFechar()) return;
+  DM->EncerrarConta(kAcessoSaida);
   EndApplication();
 }
 

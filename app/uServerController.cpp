@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uLogin.h"
 #include "app/uMenu.h"
@@ -266,6 +267,10 @@ TWebOptions ReadOptions(const std::vector<std::string>& AArgs, const TGetEnv& AG
       o.LogMessageText = true;
       continue;
     }
+    if (!ARest && arg == "--demo") {
+      o.Demo = true;
+      continue;
+    }
     std::string flag = arg, value;
     bool inline_ = false;
     if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -312,6 +317,11 @@ std::string UsageText() {
   tamblo --web [opções]
       Serve o Tamblo a navegadores até receber SIGTERM ou Ctrl+C; ao parar,
       encerra as sessões (fecha os formulários e as conexões com o banco).
+  tamblo --create-user LOGIN --profile PERFIL [--name "NOME COMPLETO"]
+      Cria uma conta (perfis: Administrador, Atendente). A senha é pedida
+      duas vezes sem eco; sem terminal, vem da entrada padrão.
+  tamblo --passwd LOGIN
+      Troca a senha de uma conta, pedida do mesmo modo.
   tamblo --help
       Mostra esta ajuda.
 
@@ -365,6 +375,10 @@ Modo web:
       ocupado" (padrão 1000; 0: sem limite).
   --max-connections N                   TAMBLO_MAX_CONNECTIONS
       Conexões ao mesmo tempo (padrão 2000; 0: sem limite).
+  --demo
+      Serve mesmo com contas que ainda têm a senha de demonstração (o banco
+      de demonstração); sem esta opção o nó não inicia enquanto alguma conta
+      tiver a senha publicada. scripts/run --web a usa no banco embutido.
   --log-messages
       Escreve no erro padrão o texto inteiro de cada mensagem recebida,
       senhas digitadas inclusive (só para depuração).
@@ -436,6 +450,26 @@ TWebNode::~TWebNode() {
 }
 
 void TWebNode::Start() {
+  // The database is checked before anyone can reach the node.
+  if (!FOptions.Demo) {
+    std::vector<std::string> demo = ContasComSenhaDeDemonstracao();
+    if (!demo.empty()) {
+      std::string contas, comandos;
+      for (const std::string& login : demo) {
+        contas += (contas.empty() ? "" : ", ") + ("\"" + login + "\"");
+        comandos += (comandos.empty() ? "" : "; ") + ("tamblo --passwd " + login);
+      }
+      const bool uma = demo.size() == 1;
+      throw std::runtime_error(
+          (uma ? "a conta " + contas +
+                     " ainda tem a senha de demonstração, publicada no README. "
+                     "Troque-a"
+               : "as contas " + contas +
+                     " ainda têm a senha de demonstração, publicada no README. Troque-as") +
+          " antes de servir a rede (" + comandos +
+          ", com as mesmas --db-host e --db-path), ou inicie com --demo para uma demonstração.");
+    }
+  }
   FEngine->StartServer();
   FController->KeepSessionLog(FEngine->GetOptions().DataSetLog());
   std::lock_guard<std::mutex> g(FSweepLock);

@@ -69,6 +69,9 @@ struct TWebOptions {
   int AbandonedSessionTimeout = 180;      // --abandoned-after, TAMBLO_ABANDONED_AFTER
   int MaxSessions = 1000;                 // --max-sessions, TAMBLO_MAX_SESSIONS
   int MaxConnections = 2000;              // --max-connections, TAMBLO_MAX_CONNECTIONS
+  // --demo: serves even while an account keeps its published demo password
+  // (the demo database); without it such a node refuses to start.
+  bool Demo = false;
   // --log-messages: the whole text of each received message goes to
   // standard error (tokens and typed passwords included).
   bool LogMessageText = false;
@@ -109,7 +112,9 @@ class TWebNode {
   TWebNode& operator=(const TWebNode&) = delete;
 
   // Starts serving and closing expired sessions once a minute. Throws with
-  // a message for the user when the node cannot start.
+  // a message for the user when the node cannot start: the database is
+  // older than the program, or (without the Demo option) an account still
+  // has its demo password.
   void Start();
   // Ends the node cleanly (SIGTERM): the health answer and new pages get 503,
   // the server stops (every connection dropped: pages start probing, and a

@@ -12,6 +12,20 @@ namespace db {
 
 using namespace Firebird;
 
+namespace {
+
+// RDB$SET_CONTEXT is a function: a block calls it for its side effect.
+const char* const kSetContextSQL =
+    "EXECUTE BLOCK (N VARCHAR(80) = ?, V VARCHAR(255) = ?) AS DECLARE R INTEGER; "
+    "BEGIN R = RDB$SET_CONTEXT('USER_SESSION', :N, :V); END";
+
+std::vector<std::pair<TFieldType, TValue>> ContextParams(const std::string& AName,
+                                                         const TValue& AValue) {
+  return {{TFieldType::ftString, AName}, {TFieldType::ftString, AValue}};
+}
+
+}  // namespace
+
 const core::TClassInfo& TConnection::StaticClass() {
   static core::TClassInfo info("TConnection", &core::TComponent::StaticClass(),
                                core::FactoryOf<TConnection>());
@@ -67,6 +81,12 @@ void TConnection::Open() {
       return prov->attachDatabase(&st, where.c_str(), dpb->getBufferLength(&st),
                                   dpb->getBuffer(&st));
     });
+  try {
+    ApplySessionContext(false);
+  } catch (...) {
+    Close();
+    throw;
+  }
   if (AfterConnect) AfterConnect(this);
 }
 
@@ -74,9 +94,19 @@ void TConnection::Close() {
   if (!Connected()) return;
   std::vector<TQuery*> queries = FQueries;
   for (TQuery* q : queries) q->Close();
+  bool reusable = Pooled;
+  if (Pooled && !FSessionContext.empty()) {
+    try {
+      ApplySessionContext(true);
+    } catch (...) {
+      // An attachment that cannot be cleaned is not handed to another user.
+      core::LogWarning("db", "conexão não devolvida ao pool: " + core::CurrentExceptionText());
+      reusable = false;
+    }
+  }
   IAttachment* att = FImpl->Attachment;
   FImpl->Attachment = nullptr;
-  if (Pooled)
+  if (reusable)
     TAttachmentPool::Instance().Give(PoolKey(), att);
   else
     Detach(att);
@@ -87,6 +117,26 @@ std::string TConnection::PoolKey() const {
   // Everything the attachment was made with.
   return ConnectionString() + '\n' + Params.User_Name + '\n' + Params.Password + '\n' +
          Params.CharacterSet;
+}
+
+void TConnection::SetSessionContext(const std::string& AName, std::optional<std::string> AValue) {
+  auto known = std::find_if(FSessionContext.begin(), FSessionContext.end(),
+                            [&](const auto& AEntry) { return AEntry.first == AName; });
+  if (known == FSessionContext.end())
+    known = FSessionContext.insert(FSessionContext.end(), {AName, std::nullopt});
+  known->second = std::move(AValue);
+  if (!Connected()) return;
+  const TValue value = known->second ? TValue(*known->second) : TValue();
+  Guard("Erro ao definir o contexto da conexão",
+        [&] { ExecuteCommitted(FImpl->Attachment, kSetContextSQL, ContextParams(AName, value)); });
+}
+
+void TConnection::ApplySessionContext(bool AClear) {
+  for (const auto& [name, value] : FSessionContext) {
+    const TValue v = !AClear && value ? TValue(*value) : TValue();
+    Guard("Erro ao definir o contexto da conexão",
+          [&] { ExecuteCommitted(FImpl->Attachment, kSetContextSQL, ContextParams(name, v)); });
+  }
 }
 
 void TConnection::DetachPooled(std::chrono::seconds AIdleFor) {

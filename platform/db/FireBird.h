@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -56,6 +58,13 @@ class TConnection : public core::TComponent {
   // committed at once.
   void ExecSQL(const std::string& ASQL, const std::vector<TValue>& AParams = {});
 
+  // A USER_SESSION context variable of the attachment, which triggers read
+  // with RDB$GET_CONTEXT: set at once when connected, and again on every
+  // attachment this connection takes (a pooled one carries its last user's
+  // values). No value clears it. A pooled attachment goes back to the pool
+  // with the variables this connection set cleared.
+  void SetSessionContext(const std::string& AName, std::optional<std::string> AValue);
+
   core::TNotifyEvent AfterConnect;
   core::TNotifyEvent AfterDisconnect;
 
@@ -65,10 +74,13 @@ class TConnection : public core::TComponent {
  private:
   friend class TQuery;
   std::string PoolKey() const;
+  // Sets the context variables on the current attachment (AClear: to null).
+  void ApplySessionContext(bool AClear);
   void AttachQuery(TQuery* AQuery);
   void DetachQuery(TQuery* AQuery);
   std::unique_ptr<TImpl> FImpl;
   std::vector<TQuery*> FQueries;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSessionContext;
 };
 
 }  // namespace db

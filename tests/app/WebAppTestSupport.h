@@ -50,6 +50,8 @@ class WebEngineTest : public ::testing::Test {
     options.WebRoot = Dir.string() + "/";
     options.TempDirectory = (Dir / "temp").string();
     options.IniFile = (Dir / "Config.ini").string();
+    // The demo database, with its published passwords.
+    options.Demo = true;
     Node = std::make_unique<app::TWebNode>(options);
     Engine = &Node->Engine();
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uConfig.h"
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uLogin.h"
 #include "app/uMenu.h"
@@ -173,6 +174,89 @@ TEST_F(LoginTest, EnterPressesEntrarAndEscapeDoesNothing) {
     EXPECT_EQ(Messages(), c.messages);
   }
   f->Free();
+}
+
+TEST_F(LoginTest, TheAccountThatLoggedInIsTheDataModulesWithItsProfile) {
+  DM = new TDM(nullptr);
+  EXPECT_FALSE(DM->Conta().Logada());
+  TfLogin* f = core::Create<TfLogin>(nullptr);
+  // The desktop keeps its prefilled fields.
+  EXPECT_EQ(f->edtLogin->Text(), "ketil");
+  EXPECT_EQ(f->edtSenha->Text(), "ketil");
+  headless().OnModal = [](ui::TCustomForm& form) {
+    ui::TypeInto(ui::Find<ui::TEdit>(form, "edtLogin"), "bryn");
+    ui::TypeInto(ui::Find<ui::TEdit>(form, "edtSenha"), "bryn");
+    ui::ClickOn(form, "btnEntrar");
+  };
+  f->ShowModal();
+  f->Free();
+  EXPECT_EQ(DM->Conta().Login, "bryn");
+  EXPECT_EQ(DM->Conta().Perfil, "Administrador");
+  EXPECT_EQ(ContaAtual().Id, DM->Conta().Id);
+  EXPECT_TRUE(ContaAtual().Pode(TPermissao::Contas));
+}
+
+TEST_F(LoginTest, ATemporaryPasswordIsReplacedInTheLoginWindowBeforeTheProgramGoesOn) {
+  const int64_t id =
+      CriarConta(TNovaConta{"nova.atendente", "", "Atendente", "temporaria-1", true}, TOrigem{});
+  DM = new TDM(nullptr);
+  TfLogin* f = core::Create<TfLogin>(nullptr);
+  for (ui::TControl* c : {static_cast<ui::TControl*>(f->edtNovaSenha),
+                          static_cast<ui::TControl*>(f->edtConfirmaSenha),
+                          static_cast<ui::TControl*>(f->lblNovaSenha),
+                          static_cast<ui::TControl*>(f->lblConfirmaSenha)})
+    EXPECT_FALSE(c->Visible()) << c->Name();
+  EXPECT_EQ(f->edtNovaSenha->PasswordChar(), U'*');
+  EXPECT_EQ(f->edtConfirmaSenha->PasswordChar(), U'*');
+  struct Attempt {
+    const char* nova;
+    const char* confirmacao;
+    const char* message;  // null: accepted
+  } attempts[] = {
+      {"", "", "Informe a nova senha"},
+      {"senha-nova-1", "senha-nova-2", "A nova senha e a confirmação não conferem."},
+      {"temporaria-1", "temporaria-1", "A nova senha precisa ser diferente da temporária."},
+      {"curta", "curta", "A nova senha precisa ter pelo menos 8 caracteres."},
+      {"senha-nova-1", "senha-nova-1", nullptr},
+  };
+  std::vector<std::string> seen;
+  bool asked = false;
+  headless().OnModal = [&](ui::TCustomForm& form) {
+    ui::TypeInto(ui::Find<ui::TEdit>(form, "edtLogin"), "nova.atendente");
+    ui::TypeInto(ui::Find<ui::TEdit>(form, "edtSenha"), "temporaria-1");
+    ui::ClickOn(form, "btnEntrar");
+    // The right temporary password: the window asks for a new one, twice,
+    // in place of the name and the password.
+    asked = f->TrocandoSenha() && form.ModalResult() == ui::mrNone;
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{
+                  "Sua senha é temporária e precisa ser trocada. Digite a nova senha duas vezes."});
+    EXPECT_TRUE(f->edtNovaSenha->Visible());
+    EXPECT_TRUE(f->edtConfirmaSenha->Visible());
+    EXPECT_FALSE(f->edtLogin->Visible());
+    EXPECT_FALSE(f->edtSenha->Visible());
+    EXPECT_FALSE(DM->Conta().Logada());
+    for (const Attempt& a : attempts) {
+      headless().Reset();
+      ui::TypeInto(*f->edtNovaSenha, a.nova);
+      ui::TypeInto(*f->edtConfirmaSenha, a.confirmacao);
+      ui::ClickOn(form, "btnEntrar");
+      EXPECT_EQ(form.ModalResult() != ui::mrNone, a.message == nullptr) << a.nova;
+      for (const std::string& m : Messages()) seen.push_back(m);
+    }
+  };
+  f->ShowModal();
+  f->Free();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Informe a nova senha",
+                                            "A nova senha e a confirmação não conferem.",
+                                            "A nova senha precisa ser diferente da temporária.",
+                                            "A nova senha precisa ter pelo menos 8 caracteres."}));
+  EXPECT_EQ(DM->Conta().Id, id);
+  EXPECT_EQ(Autenticar("nova.atendente", "senha-nova-1", TOrigem{}).Resultado,
+            TResultadoLogin::Aceito);
+  EXPECT_EQ(Autenticar("nova.atendente", "temporaria-1", TOrigem{}).Resultado,
+            TResultadoLogin::Recusado);
 }
 
 TEST_F(LoginTest, CreatingTheFormWithTheDataModuleSetKeepsOneDataModule) {

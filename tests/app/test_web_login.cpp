@@ -55,9 +55,10 @@ class WebLogin : public app_testing::WebEngineTest {
 
 TEST_F(WebLogin, TheLoginPageRunsTheFormsOwnHandlerAndOpensTheNextPage) {
   webclient::TPage page = webclient::LoadPage(Port);
-  // The page: the controls' HTML in place of their placeholders, the
-  // password field empty, the click of Entrar published.
-  EXPECT_NE(page.HTML.find("value = \"ketil\"/>"), std::string::npos);
+  // The page: the controls' HTML in place of their placeholders, both
+  // fields empty (a public page suggests no account), the click of Entrar
+  // published.
+  EXPECT_EQ(page.HTML.find("ketil"), std::string::npos);
   EXPECT_NE(page.HTML.find("type=\"password\"  value = \"\"/>"), std::string::npos);
   EXPECT_NE(page.HTML.find(">Entrar</button>"), std::string::npos);
   EXPECT_NE(page.HTML.find(">Nome de Usuário</span>"), std::string::npos);

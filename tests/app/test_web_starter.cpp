@@ -213,6 +213,7 @@ TEST(WebStarter, StoppingANodeClosesItsSessionsAndDropsItsPages) {
   options.TempDirectory = (dir / "temp").string();
   options.IniFile = (dir / "Config.ini").string();
   options.NodeName = "no7";
+  options.Demo = true;
   auto node = std::make_unique<app::TWebNode>(options);
   node->Start();
   const int port = node->Port();

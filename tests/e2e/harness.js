@@ -98,6 +98,9 @@ async function createTestDatabase(t) {
  *   cwd:      the working directory (default: the repository)
  *   env:      extra environment variables
  *   args:     extra arguments after "--web --port N" (e.g. ["--node", "no1"])
+ *   demo:     false to start without --demo (a node then refuses a database
+ *             whose accounts keep the demo passwords); on by default, since
+ *             the test databases are the demo one
  *   binary:   the program to start (default: tambloBinary())
  * Returns a server object:
  *   url(p)    the address of path p on this server
@@ -136,7 +139,8 @@ async function startTamblo(t, options = {}) {
     const binary = options.binary || tambloBinary();
     assert.ok(fs.existsSync(binary), `${binary} not found: build it first (scripts/test does)`);
     exited = null;
-    child = spawn(binary, ["--web", "--port", String(port), ...(options.args || [])], {
+    const demo = options.demo === false ? [] : ["--demo"];
+    child = spawn(binary, ["--web", "--port", String(port), ...demo, ...(options.args || [])], {
       cwd: options.cwd || REPO_ROOT,
       env,
       stdio: ["ignore", "pipe", "pipe"],
