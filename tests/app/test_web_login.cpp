@@ -9,6 +9,7 @@
 
 #include <future>
 
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uLisSolicitacoes.h"
 #include "app/uLogin.h"
@@ -36,6 +37,38 @@ class WebLogin : public app_testing::WebEngineTest {
   template <class F>
   static void OnSession(orvane::IOrvaneSession& ASession, F AProc) {
     ASession.ExecThread(true, AProc);
+  }
+  // Presses Entrar with the new password typed twice.
+  static void NovaSenha(webclient::TPageSocket& ASocket, const std::string& ANova,
+                        const std::string& AConfirmacao) {
+    const webclient::TPage& page = ASocket.Page();
+    ASocket.ExecEvent("btnEntrar", page.Events.at("btnEntrar").at("click"),
+                      webclient::StatesParameter(nlohmann::json::array(
+                          {{{"id", "EDTNOVASENHA"}, {"text", ANova}},
+                           {{"id", "EDTCONFIRMASENHA"}, {"text", AConfirmacao}}})));
+  }
+  // The text of the next dialog, answered with OK.
+  static std::string Dialog(webclient::TPageSocket& ASocket) {
+    std::string dialog = ASocket.WaitForScript("OrvaneMessageDlg(");
+    ASocket.CallBack(webclient::DialogCallBackID(dialog), "result=1");
+    ASocket.WaitForScript("UnLockThreadClient();");
+    return dialog;
+  }
+  // Rows of the access log for ALogin: "EVENTO|ENDERECO|NAVEGADOR".
+  static std::vector<std::string> Registros(const std::string& ALogin) {
+    db::TConnection con;
+    database->Configure(con);
+    db::TQuery q;
+    q.SetConnection(&con);
+    q.SQL().SetText(
+        "SELECT EVENTO, ENDERECO, NAVEGADOR FROM ACESSO_LOG WHERE LOGIN = :P ORDER BY ID_ACESSO");
+    q.ParamByName("P").Value = ALogin;
+    q.Open();
+    std::vector<std::string> rows;
+    for (; !q.Eof(); q.Next())
+      rows.push_back(q.Fields(0).AsString() + "|" + q.Fields(1).AsString() + "|" +
+                     q.Fields(2).AsString());
+    return rows;
   }
   // Presses Entrar with the two texts in the fields, as the page does.
   static void Entrar(webclient::TPageSocket& ASocket, const std::string& ALogin,
@@ -148,4 +181,68 @@ TEST_F(WebLogin, AClosingSessionLetsAWaitingHandlerUnwindBeforeItsFormsGo) {
   // cleanup found the data module still there.
   ASSERT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_TRUE(ended.get());
+}
+
+TEST_F(WebLogin, ATemporaryPasswordIsReplacedOnThePageAndTheSessionWorksForTheAccount) {
+  const int64_t id = CriarConta(
+      TNovaConta{"web.atendente", "Web Atendente", "Atendente", "temporaria-web", true}, TOrigem{});
+  webclient::TPage page = webclient::LoadPage(Port);
+  // The new password's fields are on the page, hidden until asked for.
+  ASSERT_NE(page.HTML.find("EDTNOVASENHA"), std::string::npos);
+  ASSERT_NE(page.HTML.find("EDTCONFIRMASENHA"), std::string::npos);
+  webclient::TPageSocket socket(Port, page);
+  socket.AfterPageLoad();
+  auto session = Session(page);
+  ASSERT_NE(session, nullptr);
+
+  Entrar(socket, "web.atendente", "temporaria-web");
+  std::string dialog = Dialog(socket);
+  EXPECT_NE(dialog.find("Sua senha \\u00e9 tempor\\u00e1ria e precisa ser trocada."),
+            std::string::npos)
+      << dialog;
+  OnSession(*session, [&] {
+    auto* login = Registry(*session).GetInstance<TfLogin>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->TrocandoSenha());
+    EXPECT_TRUE(login->edtNovaSenha->Visible());
+    EXPECT_FALSE(login->edtLogin->Visible());
+  });
+  NovaSenha(socket, "nova-senha-web", "outra-senha-web");
+  dialog = Dialog(socket);
+  EXPECT_NE(dialog.find("A nova senha e a confirma\\u00e7\\u00e3o n\\u00e3o conferem."),
+            std::string::npos)
+      << dialog;
+  NovaSenha(socket, "nova-senha-web", "nova-senha-web");
+  socket.WaitForScript("window.location.reload()");
+  OnSession(*session, [&] {
+    EXPECT_EQ(DM->Conta().Id, id);
+    EXPECT_EQ(DM->Conta().Perfil, "Atendente");
+  });
+  EXPECT_EQ(session->InfoConnection()->User(), "web.atendente");
+  EXPECT_EQ(Autenticar("web.atendente", "nova-senha-web", TOrigem{}).Resultado,
+            TResultadoLogin::Aceito);
+  // The session's rows name the browser's address and its User-Agent; its
+  // end is logged when it closes.
+  session->Close();
+  EXPECT_EQ(Registros("web.atendente"),
+            (std::vector<std::string>{"Conta criada||", "Entrada|127.0.0.1|pagina-roteirizada",
+                                      "Troca de senha|127.0.0.1|pagina-roteirizada", "Entrada||",
+                                      "Fim da sess\xC3\xA3o|127.0.0.1|pagina-roteirizada"}));
+}
+
+TEST_F(WebLogin, ALoginThatFailedTooOftenIsToldHowLongToWait) {
+  // Twelve failures: 2^7 s after the last one, told in whole minutes.
+  for (int i = 0; i < 12; ++i)
+    database->Exec(
+        "INSERT INTO ACESSO_LOG (EVENTO, LOGIN, ENDERECO) VALUES ('Falha', 'bryn', "
+        "'198.18.0.1')");
+  webclient::TPage page = webclient::LoadPage(Port);
+  webclient::TPageSocket socket(Port, page);
+  socket.AfterPageLoad();
+  Entrar(socket, "bryn", "bryn");
+  const std::string dialog = Dialog(socket);
+  EXPECT_NE(dialog.find("Muitas tentativas. Tente novamente em 3 minutos."), std::string::npos)
+      << dialog;
+  EXPECT_EQ(Registros("bryn").back(), "Bloqueio|127.0.0.1|pagina-roteirizada");
+  database->Exec("INSERT INTO ACESSO_LOG (EVENTO, LOGIN) VALUES ('Entrada', 'bryn')");
 }
