@@ -2,7 +2,8 @@
 // a real Firebird database: the form's own btnEntrarClick runs on the
 // server, its messages come as web dialogs, the fields keep what was typed
 // after a refusal, and a right account opens the menu, also for two
-// browsers logging in at once.
+// browsers logging in at once. The page suggests no account, and repeated
+// failures are told how long to wait.
 "use strict";
 
 const { test } = require("node:test");
@@ -42,9 +43,13 @@ test("login form in the browser", async (t) => {
   const server = await startTamblo(t);
   const browser = await launchBrowser(t);
 
-  await t.test("the form's controls: the fields, the button, an empty password", async (t) => {
+  await t.test("the form's controls: the fields, the button, both fields empty", async (t) => {
     const { page, record } = await openLogin(t, browser, server);
-    assert.equal(await page.inputValue("#EDTLOGIN"), "ketil");
+    // A public page suggests no account name.
+    assert.equal(await page.inputValue("#EDTLOGIN"), "");
+    // The new password's fields wait, hidden, for a temporary password.
+    assert.equal(await page.locator("#EDTNOVASENHA").isVisible(), false);
+    assert.equal(await page.locator("#EDTCONFIRMASENHA").isVisible(), false);
     // A password is never written into the page.
     assert.equal(await page.getAttribute("#EDTSENHA", "type"), "password");
     assert.equal(await page.inputValue("#EDTSENHA"), "");
@@ -86,6 +91,7 @@ test("login form in the browser", async (t) => {
     const second = await openLogin(t, browser, server);
     await entrar(first.page, "bryn", "bryn");
     // Enter in a field presses Entrar, as on the desktop.
+    await second.page.fill("#EDTLOGIN", "ketil");
     await second.page.fill("#EDTSENHA", "ketil");
     await second.page.press("#EDTSENHA", "Enter");
     for (const opened of [first, second]) {
@@ -96,4 +102,28 @@ test("login form in the browser", async (t) => {
       opened.record.assertClean();
     }
   });
+});
+
+test("repeated failures from one browser are told how long to wait", async (t) => {
+  // A server of its own: the failures count for the browser's address too.
+  const server = await startTamblo(t);
+  const browser = await launchBrowser(t);
+  const { page, record } = await openLogin(t, browser, server);
+  const refused = "Usuário ou Senha não confere!";
+  const wait = "Muitas tentativas. Tente novamente em 1 minutos.";
+  for (let i = 0; i < 5; i++) {
+    await entrar(page, "bryn", "palpite" + i);
+    assert.equal(await dialogText(page), refused);
+  }
+  // From the sixth on, each guess waits for its turn (1 s, 2 s, 4 s... after
+  // the last failure); one that would wait longer is refused with the time.
+  const answers = [];
+  for (let i = 5; i < 12 && !answers.includes(wait); i++) {
+    await entrar(page, "bryn", "palpite" + i);
+    answers.push(await dialogText(page));
+  }
+  assert.ok(answers.includes(wait), JSON.stringify(answers));
+  for (const answer of answers) assert.ok([refused, wait].includes(answer), answer);
+  assert.equal(await page.title(), "Corvessa - Tamblo");
+  record.assertClean();
 });
