@@ -1,9 +1,12 @@
 // The staff benchmark (not a test), against a running `tamblo --web` on
-// 127.0.0.1:PORT (process PID) with the demo database. Scripted pages send
-// what the browser's runtime sends (the page, its WebSocket, the events with
-// the states of the controls, the grid's rows request):
+// 127.0.0.1:PORT (process PID) with the demo database and the accounts
+// func001, func002, ... (password "senha-de-bancada"), one per member of
+// staff. Scripted pages send what the browser's runtime sends (the page, its
+// WebSocket, the events with the states of the controls, the grid's rows
+// request):
 //   webapp_staff load PORT [STAFF=100] [SECONDS=300] [PAUSE_MS=1000]
-//     STAFF sessions at once, each in a loop: log in, open the request list
+//     STAFF sessions at once, each with its own account, in a loop: log in
+//     ("entrar" is the click on Entrar until the answer), open the request list
 //     (page and rows), filter it by a text (the rows again), open a request
 //     ("Alterar": the popup over the list), save it, and leave ("Sair").
 //     Between two steps a member of staff pauses as a person does: a random
@@ -15,11 +18,16 @@
 //   webapp_staff memory PORT PID [N=100]
 //     N sessions logged in with the menu and the request list open; prints
 //     the resident memory they add per session (target <= 1 MB).
+//   webapp_staff burst PORT PID [N=100]
+//     N login pages press Entrar at the same moment, each with its own
+//     account: prints p50, p99 and max of the click's answer and the node's
+//     peak resident memory (VmHWM) against its memory before.
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,9 +107,16 @@ struct TStep {
   int Errors = 0;
 };
 
+// The benchmark's account of member of staff AIndex (from 0).
+std::string Account(int AIndex) {
+  char name[16];
+  std::snprintf(name, sizeof name, "func%03d", AIndex + 1);
+  return name;
+}
+
 class TStaff {
  public:
-  explicit TStaff(int APort) : FPort(APort) {}
+  TStaff(int APort, std::string ALogin) : FPort(APort), FLogin(std::move(ALogin)) {}
 
   // The page loaded again after the server asked for a reload.
   void Reload() {
@@ -124,13 +139,25 @@ class TStaff {
     Event(AControl, "click", AStates);
   }
 
-  void LogIn() {
+  // The login page with its connection, ready for Entrar.
+  void OpenLogin() {
     FPage = webclient::LoadPage(FPort);
     FSocket = std::make_unique<TPageSocket>(FPort, FPage);
     FSocket->AfterPageLoad();
-    Click("btnEntrar",
-          {{{"id", "EDTLOGIN"}, {"text", "bryn"}}, {{"id", "EDTSENHA"}, {"text", "bryn"}}});
-    FSocket->WaitForScript("window.location.reload()");
+  }
+  // Presses Entrar; the milliseconds until the server's answer.
+  double Entrar() {
+    auto t0 = Clock::now();
+    Click("btnEntrar", {{{"id", "EDTLOGIN"}, {"text", FLogin}},
+                        {{"id", "EDTSENHA"}, {"text", "senha-de-bancada"}}});
+    FSocket->WaitForScript("window.location.reload()", 120000);
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+  // The whole login; the time of Entrar's answer goes to AEntrarMs.
+  void LogIn(double* AEntrarMs = nullptr) {
+    OpenLogin();
+    double ms = Entrar();
+    if (AEntrarMs) *AEntrarMs = ms;
     Reload();
   }
   void OpenList() {
@@ -167,6 +194,7 @@ class TStaff {
 
  private:
   int FPort;
+  std::string FLogin;
   TPage FPage;
   std::unique_ptr<TPageSocket> FSocket;
 };
@@ -179,7 +207,7 @@ double Percentile(std::vector<double> AValues, double AP) {
 }
 
 int Load(int APort, int AStaff, int ASeconds, int APauseMs) {
-  const char* names[] = {"login", "lista", "filtro", "abrir", "salvar", "sair"};
+  const char* names[] = {"login", "entrar", "lista", "filtro", "abrir", "salvar", "sair"};
   std::mutex lock;
   std::map<std::string, TStep> steps;
   std::atomic<long> cycles{0};
@@ -193,10 +221,12 @@ int Load(int APort, int AStaff, int ASeconds, int APauseMs) {
       std::uniform_int_distribution<int> pause(APauseMs / 2, APauseMs * 3 / 2);
       int n = 0;
       while (Clock::now() < end) {
-        TStaff staff(APort);
+        TStaff staff(APort, Account(s));
+        double entrar = 0;
         const std::function<void()> actions[] = {
-            [&] { staff.LogIn(); },       [&] { staff.OpenList(); }, [&] { staff.Filter("a"); },
-            [&] { staff.OpenRequest(); }, [&] { staff.Save(n); },    [&] { staff.LeaveApp(); }};
+            [&] { staff.LogIn(&entrar); }, [&] { staff.OpenList(); }, [&] { staff.Filter("a"); },
+            [&] { staff.OpenRequest(); },  [&] { staff.Save(n); },    [&] { staff.LeaveApp(); }};
+        const char* stepNames[] = {"login", "lista", "filtro", "abrir", "salvar", "sair"};
         for (int k = 0; k < 6; ++k) {
           if (APauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
           auto t0 = Clock::now();
@@ -206,12 +236,13 @@ int Load(int APort, int AStaff, int ASeconds, int APauseMs) {
           } catch (const std::exception& e) {
             ok = false;
             std::lock_guard<std::mutex> g(lock);
-            if (steps[names[k]].Errors++ < 3)
-              std::fprintf(stderr, "erro em %s: %s\n", names[k], e.what());
+            if (steps[stepNames[k]].Errors++ < 3)
+              std::fprintf(stderr, "erro em %s: %s\n", stepNames[k], e.what());
           }
           double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
           std::lock_guard<std::mutex> g(lock);
-          if (ok) steps[names[k]].Ms.push_back(ms);
+          if (ok) steps[stepNames[k]].Ms.push_back(ms);
+          if (ok && k == 0) steps["entrar"].Ms.push_back(entrar);
           if (!ok) break;
         }
         ++n;
@@ -239,7 +270,7 @@ int Memory(int APort, int APid, int AN) {
   // attachment), so the figure is what each further session adds.
   std::vector<std::unique_ptr<TStaff>> staff;
   auto open = [&] {
-    auto s = std::make_unique<TStaff>(APort);
+    auto s = std::make_unique<TStaff>(APort, Account(static_cast<int>(staff.size())));
     s->LogIn();
     s->OpenList();
     staff.push_back(std::move(s));
@@ -257,11 +288,56 @@ int Memory(int APort, int APid, int AN) {
   return 0;
 }
 
+int Burst(int APort, int APid, int AN) {
+  std::vector<std::unique_ptr<TStaff>> staff;
+  for (int i = 0; i < AN; ++i) {
+    staff.push_back(std::make_unique<TStaff>(APort, Account(i)));
+    staff.back()->OpenLogin();
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long before = ResidentKB(APid);
+  std::mutex lock;
+  std::condition_variable go;
+  bool started = false;
+  std::vector<double> ms(static_cast<size_t>(AN), -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < AN; ++i)
+    threads.emplace_back([&, i] {
+      {
+        std::unique_lock<std::mutex> l(lock);
+        go.wait(l, [&] { return started; });
+      }
+      try {
+        ms[static_cast<size_t>(i)] = staff[static_cast<size_t>(i)]->Entrar();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "erro ao entrar: %s\n", e.what());
+      }
+    });
+  {
+    std::lock_guard<std::mutex> g(lock);
+    started = true;
+  }
+  go.notify_all();
+  for (auto& t : threads) t.join();
+  const long peak = benchproc::StatusValue(APid, "VmHWM:");
+  std::vector<double> ok;
+  for (double v : ms)
+    if (v >= 0) ok.push_back(v);
+  std::printf(
+      "%d logins ao mesmo tempo: %zu aceitos, p50 %.1f ms, p99 %.1f ms, max %.1f ms; memória "
+      "do nó antes %ld KB, pico %ld KB (+%ld KB)\n",
+      AN, ok.size(), Percentile(ok, 0.5), Percentile(ok, 0.99),
+      ok.empty() ? 0 : *std::max_element(ok.begin(), ok.end()), before, peak, peak - before);
+  return static_cast<int>(ok.size()) == AN ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "uso: webapp_staff load PORT [STAFF] [SECONDS] | memory PORT PID [N]\n");
+    std::fprintf(stderr,
+                 "uso: webapp_staff load PORT [STAFF] [SECONDS] [PAUSE_MS] | memory PORT PID [N] "
+                 "| burst PORT PID [N]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -269,6 +345,8 @@ int main(int argc, char** argv) {
   if (mode == "load")
     return Load(port, argc > 3 ? std::atoi(argv[3]) : 100, argc > 4 ? std::atoi(argv[4]) : 300,
                 argc > 5 ? std::atoi(argv[5]) : 1000);
+  if (mode == "burst" && argc > 3)
+    return Burst(port, std::atoi(argv[3]), argc > 4 ? std::atoi(argv[4]) : 100);
   if (mode == "memory" && argc > 3)
     return Memory(port, std::atoi(argv[3]), argc > 4 ? std::atoi(argv[4]) : 100);
   std::fprintf(stderr, "modo desconhecido\n");
