@@ -288,17 +288,18 @@ class Page {
   }
 
   /**
-   * A click answered by a push: "Entrar" with a wrong password (the server
-   * reads the account and pushes its refusal) when the form is there, else
-   * the page-load event again (dispatch, a session thread, the form's
-   * handlers, the release).
+   * A click answered by a push: "Entrar" without a password (the form's
+   * handler pushes "Informe a senha"; wrong passwords would be counted as
+   * failures and soon made to wait) when the form is there, else the
+   * page-load event again (dispatch, a session thread, the form's handlers,
+   * the release).
    */
   async click() {
     const t0 = process.hrtime.bigint();
     if (this.hasLoginForm()) {
-      const answered = this.socket.waitFor("Usuário ou Senha não confere!");
+      const answered = this.socket.waitFor("Informe a senha");
       this.socket.send(this.message("BTNENTRAR", this.events.BTNENTRAR.click,
-        this.states({ EDTLOGIN: "ketil", EDTSENHA: "errada" }), true));
+        this.states({ EDTLOGIN: "ketil", EDTSENHA: "" }), true));
       await answered;
       // The page answers the dialog as the browser would: closing it.
       await this.closeDialog(await answered);
@@ -434,7 +435,7 @@ async function clicks(args) {
   pages.forEach((p) => p.close());
   return {
     mode: "clicks", url: args.url, sessions, intervalMs: interval, clicks: times.length,
-    clickEvent: pages[0] && pages[0].hasLoginForm() ? "Entrar (senha errada)" : "AfterPageLoad",
+    clickEvent: pages[0] && pages[0].hasLoginForm() ? "Entrar (sem senha)" : "AfterPageLoad",
     p50ms: round(percentile(times, 50), 2), p99ms: round(percentile(times, 99), 2),
     maxms: round(times.length ? Math.max(...times) : null, 2),
     errors: errors.length, firstErrors: [...new Set(errors)].slice(0, 5),
