@@ -131,8 +131,8 @@ std::string MensagemEspera(int AMinutos) {
 TTentativaLogin Autenticar(const std::string& ALogin, const std::string& ASenha,
                            const TOrigem& AOrigem) {
   TTentativaLogin r;
-  auto con = Conexao();
   TVezDoLogin vez(ALogin);
+  auto con = Conexao();
   std::chrono::milliseconds espera = EsperaParaTentar(*con, ALogin, AOrigem.Endereco);
   while (espera > std::chrono::milliseconds(0) && espera <= kEsperaCurta) {
     std::this_thread::sleep_for(espera);

@@ -84,9 +84,12 @@ std::string HashSenha(const std::string& ASenha) {
 
 bool SenhaConfere(const std::string& AHash, const std::string& ASenha) {
   IniciaSodium();
+  // Made on the first check of any kind, so that no later answer takes
+  // longer for being the first about an unknown login.
+  const std::string& ficticio = HashFicticio();
   const bool valido =
       !AHash.empty() && AHash.size() < crypto_pwhash_STRBYTES && AHash.rfind("$argon2id$", 0) == 0;
-  const std::string& hash = valido ? AHash : HashFicticio();
+  const std::string& hash = valido ? AHash : ficticio;
   TVaga vaga;
   const bool confere = crypto_pwhash_str_verify(hash.c_str(), ASenha.data(), ASenha.size()) == 0;
   return valido && confere;
