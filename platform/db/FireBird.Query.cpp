@@ -268,9 +268,11 @@ std::vector<TField*> TQuery::KeyFields() const {
 }
 
 // A post writes the changed fields (an insert: the filled ones) and reads
-// back what the store then holds: the keys it assigned and the written
-// values as it keeps them (a time to its precision), so that the record
-// held here is the stored one. Blobs are kept as written.
+// back the record's fields as the store then holds them: the keys it
+// assigned, the values as it keeps them (a time to its precision), what
+// its triggers set and what others saved in fields this post does not
+// write. The record held here is the stored one, and the next save
+// compares against it. Blobs are kept as written or read.
 //
 // An edit is refused (ERecordChanged) when the record is gone or when a
 // field it writes no longer holds the value read: the UPDATE returns the
@@ -296,11 +298,13 @@ void TQuery::InternalPost(const std::vector<TValue>* AOld, std::vector<TValue>& 
     if (writes) written.push_back(&f);
   }
   if (AOld && written.empty()) return;
-  std::vector<const TField*> readBack(keys.begin(), keys.end());
-  for (const TField* f : written)
-    if (f->DataType() != TFieldType::ftBlob && f->DataType() != TFieldType::ftMemo &&
-        std::find(readBack.begin(), readBack.end(), f) == readBack.end())
-      readBack.push_back(f);
+  std::vector<const TField*> readBack;
+  for (int i = 0; i < FieldCount(); ++i) {
+    const TField& f = Fields(i);
+    bool blob = f.DataType() == TFieldType::ftBlob || f.DataType() == TFieldType::ftMemo;
+    if ((f.ProviderFlags & pfInKey) || ((f.ProviderFlags & pfInUpdate) && !blob))
+      readBack.push_back(&f);
+  }
 
   std::string sql;
   std::string returning;

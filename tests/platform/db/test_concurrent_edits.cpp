@@ -233,6 +233,9 @@ TEST_F(ConcurrentEditTest, WhatCountsAsAChangeOfAWrittenField) {
     } else {
       EXPECT_EQ(a.qry.State(), TDataSetState::dsBrowse);
       EXPECT_EQ(Stored(id, c.keptColumn), c.keptValue);
+      // The saved record shows what is stored, the other's change included.
+      for (const char* column : {"NOME_SITUACAO", "COR_SITUACAO"})
+        EXPECT_EQ(a.Field(column).AsString(), Stored(id, column)) << column;
     }
   }
 }
