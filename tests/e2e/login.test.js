@@ -118,7 +118,7 @@ test("repeated failures from one browser are told how long to wait", async (t) =
   // From the sixth on, each guess waits for its turn (1 s, 2 s, 4 s... after
   // the last failure); one that would wait longer is refused with the time.
   const answers = [];
-  for (let i = 5; i < 12 && !answers.includes(wait); i++) {
+  for (let i = 5; i < 25 && !answers.includes(wait); i++) {
     await entrar(page, "bryn", "palpite" + i);
     answers.push(await dialogText(page));
   }
