@@ -90,11 +90,18 @@ TEST_F(WebPagesTest, TheLoginFormDeclaresTwoRowsAndCostsNoDatabase) {
     auto second = std::dynamic_pointer_cast<vexlo::IVexloItemHTMLRow>(rows[1]);
     EXPECT_EQ(first->GetHTMLTagRow(), "row mt-2 mb-2");
     EXPECT_FALSE(first->GetInLine());
-    EXPECT_EQ(Ids(first->Items().Items()),
-              (std::vector<std::string>{"lblLogin", "edtLogin", "lblSenha", "edtSenha"}));
+    // The name and the password, then the new password typed twice (hidden
+    // until a temporary password asks for it).
+    EXPECT_EQ(
+        Ids(first->Items().Items()),
+        (std::vector<std::string>{"lblLogin", "edtLogin", "lblSenha", "edtSenha", "lblNovaSenha",
+                                  "edtNovaSenha", "lblConfirmaSenha", "edtConfirmaSenha"}));
+    EXPECT_FALSE(login->edtNovaSenha->Visible());
+    EXPECT_FALSE(login->edtConfirmaSenha->Visible());
     std::vector<std::string> css;
     for (const auto& item : first->Items().Items()) css.push_back(item->GetCSS());
-    EXPECT_EQ(css, (std::vector<std::string>{"fs-4 fw-bold", "fs-4", "fs-4 fw-bold", "fs-4"}));
+    EXPECT_EQ(css, (std::vector<std::string>{"fs-4 fw-bold", "fs-4", "fs-4 fw-bold", "fs-4",
+                                             "fs-4 fw-bold", "fs-4", "fs-4 fw-bold", "fs-4"}));
     ASSERT_EQ(Ids(second->Items().Items()), std::vector<std::string>{"btnEntrar"});
     EXPECT_EQ(second->Items().Items()[0]->GetCSS(), "");
     auto button = std::dynamic_pointer_cast<vexlo::IVexloItemVCLObj>(second->Items().Items()[0]);
