@@ -82,6 +82,7 @@ orvane::TOrvaneUploadLimits TVexloItemHTMLUpload::Limits() const {
   limits.MaxUploadSize = static_cast<uint64_t>(FMaxUploadSize) * 1024 * 1024;
   for (const std::string& type : FAllowedFileTypes.Lines())
     limits.AllowedFileTypes.push_back(AsciiLower(type));
+  limits.FileTooLargeMessage = FMaxFileSizeMessage;
   return limits;
 }
 
@@ -163,7 +164,10 @@ void TVexloItemHTMLUpload::RenderHTML() {
   Write("    for (var i = 0; i < files.length; i++) {");
   Write("      totalSize += files[i].size;");
   Write("      if (maxFileSizePerFile > 0 && files[i].size > maxFileSizePerFile) {");
-  Write("        uploadError(`O arquivo ${files[i].name} excede o tamanho máximo permitido.`);");
+  if (FMaxFileSizeMessage.empty())
+    Write("        uploadError(`O arquivo ${files[i].name} excede o tamanho máximo permitido.`);");
+  else
+    Write("        uploadError(" + SingleQuoted(FMaxFileSizeMessage) + ");");
   Write("        return;");
   Write("      }");
   Write("      var fileType = files[i].name.split('.').pop().toLowerCase();");

@@ -84,6 +84,15 @@ void TOrvaneOptions::SetTrustedProxies(const std::string& AValue) {
   FTrustedProxies = AValue;
 }
 
+void TOrvaneOptions::SetAllowedOrigins(const std::string& AValue) {
+  try {
+    ParseOriginList(AValue);
+  } catch (const std::invalid_argument& e) {
+    throw EOrvaneError(e.what());
+  }
+  FAllowedOrigins = AValue;
+}
+
 std::string TOrvaneOptions::TempFolder() const {
   std::string dir = FTempDirectory;
   if (dir.empty()) {
@@ -384,6 +393,7 @@ void TOrvaneBaseClass::StartServer() {
   if (!o.BindAddress().empty()) server.DefaultBindAddress = o.BindAddress();
   server.SetNodeName(o.NodeName());
   server.SetTrustedProxies(ParseAddressList(o.TrustedProxies()));
+  server.SetAllowedOrigins(ParseOriginList(o.AllowedOrigins()));
   std::string root = o.RootDirectory().empty() ? "./" : o.RootDirectory();
   if (root.back() != '/') root += '/';
   server.StaticFiles().RootDirectory = root;

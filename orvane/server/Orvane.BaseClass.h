@@ -119,6 +119,12 @@ class TOrvaneOptions {
   // IP, the session log); anyone else's header is ignored.
   std::string TrustedProxies() const { return FTrustedProxies; }
   void SetTrustedProxies(const std::string& AValue);
+  // Origins, separated by commas ("https://ouvidoria.prefeitura.example"),
+  // whose pages may open the WebSocket, post grid rows and upload besides
+  // the origin each request reached (behind a trusted proxy: the one the
+  // proxy serves); throws EOrvaneError for a text that is no origin.
+  std::string AllowedOrigins() const { return FAllowedOrigins; }
+  void SetAllowedOrigins(const std::string& AValue);
 
  private:
   std::string FLang;
@@ -147,6 +153,7 @@ class TOrvaneOptions {
   std::string FTempDirectory;
   std::string FNodeName;
   std::string FTrustedProxies;
+  std::string FAllowedOrigins;
 };
 
 // Whether a text can name a node (see TOrvaneOptions::NodeName).

@@ -57,6 +57,9 @@ struct TOrvaneUploadLimits {
   uint64_t MaxUploadSize = 0;  // bytes of all files together
   // Extensions without the dot, lower case; empty: every type.
   std::vector<std::string> AllowedFileTypes;
+  // The refusal of a file over MaxFileSize; empty: the general one, which
+  // names the file.
+  std::string FileTooLargeMessage{};
 };
 
 // What the engine core needs of a session's web form.
@@ -221,6 +224,12 @@ class IOrvaneSession {
   virtual std::string PathSession() const = 0;
   // Download key to full file path.
   virtual std::map<std::string, std::string> GetFileDownloads() const = 0;
+  // Notes the files an upload saved in the session's folder (its form has
+  // taken them) and removes the oldest uploaded files beyond AMaxFiles
+  // files or AMaxBytes bytes; AFiles themselves always stay. A session
+  // that keeps no such list removes nothing.
+  virtual void KeepUploadedFiles(const std::vector<std::string>& /*AFiles*/, size_t /*AMaxFiles*/,
+                                 uint64_t /*AMaxBytes*/) {}
   // The web form of the active page, or null (owned by the session).
   virtual IOrvaneForm* GetActiveForm() = 0;
 

@@ -47,6 +47,12 @@ struct TOrvaneHTTPHeader {
   std::string Boundary;
   // Whether a request line ("GET /", "POST /" or "HEAD /") was found.
   bool RequestLineFound = false;
+  // What the browser reached, set by the server from the connection and
+  // the Host header (or a trusted proxy's X-Forwarded-Proto and
+  // X-Forwarded-Host): whether it came over TLS, and the origin
+  // (NormalizedOrigin) it asked, empty when the Host header names none.
+  bool ReachedOverTLS = false;
+  std::string ServedOrigin;
 
   std::string PathWithoutParams() const;
   std::string URL() const;
@@ -54,6 +60,9 @@ struct TOrvaneHTTPHeader {
 
   // Parses a head: lines separated by CRLF, the request line among them.
   void ParseHeaders(std::string_view AHead);
+  // The trimmed value of the first header line named AName (ASCII case
+  // ignored), whatever follows its colon; empty when there is none.
+  std::string HeaderValue(std::string_view AName) const;
 };
 
 struct TOrvaneHTTPRequest {
@@ -63,6 +72,9 @@ struct TOrvaneHTTPRequest {
 // What a handler fills in.
 struct TOrvaneHTTPResponse {
   TStringList Headers;
+  // What a browser or proxy may keep of the answer: nothing, unless the
+  // answer is a public file (FixedLines).
+  std::string CacheControl = "no-store";
   std::string ContentType = "text/html";
   std::string StatusCode = "200 OK";
   std::string charset = "UTF-8";
@@ -72,10 +84,60 @@ struct TOrvaneHTTPResponse {
   std::string ErrorMessage;
 };
 
-// The lines every answer's head carries: one request per connection, and
-// the server's name.
-inline const std::string kFixedLines =
-    "Connection: Close\r\nServer: OrvaneServer with Vexlo Framework Server\r\n";
+// What every answer tells the browser about itself. Pages load nothing
+// from other hosts, so the policy allows this origin only, plus what the
+// engine truly needs: its pages carry inline scripts and event attributes
+// and it evaluates the scripts it pushes ('unsafe-inline', 'unsafe-eval');
+// the markup carries style attributes ('unsafe-inline' styles); the
+// Bootstrap style sheet draws its icons from data: images. connect-src
+// 'self' covers the page's own ws:/wss: address. Only this origin may frame
+// a page (the connection-lost overlay is a frame of it); no plugins, no
+// <base> and no form posts elsewhere.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+    "style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; "
+    "connect-src 'self'; frame-src 'self'; frame-ancestors 'self'; object-src 'none'; "
+    "base-uri 'self'; form-action 'self'";
+
+// The lines every answer's head ends with, written here only: one request
+// per connection, the server's name, the security headers (the policy
+// above, the same-origin framing rule for older browsers, no guessing of
+// types, no Referer to anyone) and, unless ACacheControl is empty,
+// "Cache-Control: " + ACacheControl.
+std::string FixedLines(std::string_view ACacheControl);
+// FixedLines of pages, session data and refusals: kept by no browser or
+// proxy.
+inline const std::string kFixedLines = FixedLines("no-store");
+
+// A cookie the server sets. Its attributes are decided in one place
+// (SetCookieLine): SameSite=Strict always (no other site's page or link
+// carries it), HttpOnly unless the page's scripts read it, Secure when the
+// browser reached the site over TLS.
+struct TOrvaneCookie {
+  std::string Name{};
+  std::string Value{};
+  std::string Path = "/";
+  // The page's scripts read or write it.
+  bool ScriptReadable = false;
+  // Clears it in the browser (the value is ignored).
+  bool Clear = false;
+};
+// The Set-Cookie header line (CRLF included) of ACookie in the answer to
+// ARequest.
+std::string SetCookieLine(const TOrvaneCookie& ACookie, const TOrvaneHTTPHeader& ARequest);
+
+// Origins as browsers write them in the Origin header: scheme "://" host,
+// then ":" port unless it is the scheme's default; scheme and host in lower
+// case. NormalizedOrigin builds one from a scheme ("http" or "https") and a
+// Host header value ("host", "host:port", "[v6]:port"); OriginFromText
+// reads one written whole ("https://host:8443", a trailing "/" allowed).
+// Both give the empty string for anything else (the "null" origin of
+// sandboxed and privacy-bound pages among it).
+std::string NormalizedOrigin(std::string_view AScheme, std::string_view AHostPort);
+std::string OriginFromText(std::string_view AText);
+// The origins of a comma-separated list (blanks around them dropped).
+// Throws std::invalid_argument naming the first one that is no origin.
+std::vector<std::string> ParseOriginList(const std::string& AList);
 
 // The per-connection state. A push or a per-page disconnect may read and
 // change it from another thread, so every field is reached under its lock.

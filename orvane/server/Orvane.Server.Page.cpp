@@ -61,12 +61,12 @@ void AnswerPage(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest, net::TC
   // later requests carry it and reach the node that holds its session. It
   // names the node only; it is no credential.
   if (std::string node = AServer.NodeName(); !node.empty())
-    head += "Set-Cookie: tamblo_node=" + node + "; Path=/; HttpOnly; SameSite=Lax" + kCRLF;
+    head += SetCookieLine({.Name = "tamblo_node", .Value = node}, h);
   if (h.ReloadPage) {
-    std::string path = h.PathWithoutParams();
+    // The page's reload script wrote them.
     for (const char* name : {"Vexlo_Token", "Vexlo_OrvaneSession", "Vexlo_ReloadPage"})
-      head += std::string("Set-Cookie: ") + name +
-              "=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=" + path + kCRLF;
+      head += SetCookieLine(
+          {.Name = name, .Path = h.PathWithoutParams(), .ScriptReadable = true, .Clear = true}, h);
     AServer.DisconnectWebSocketMessage(h.Token, h.OrvaneSession, false);
   }
   head += kCRLF;

@@ -58,14 +58,16 @@ bool AnyPath(const TOrvaneRouteRequest&) {
 
 // Only what never waits is answered on the event loop: the health answer
 // and files on disk. Sessions, bodies, the page and the engine's handlers
-// need a connection thread.
+// need a connection thread. A page of another site may link to the page
+// and its files, but never open its WebSocket, post to it or read its grid
+// rows (a browser names the page's origin on all of these).
 const TOrvaneRoute kRoutes[] = {
     {"reconnect", IsReconnectProbe, AnswerReconnectProbe, nullptr},
-    {"upload", IsUpload, AnswerUpload, nullptr},
+    {"upload", IsUpload, AnswerUpload, nullptr, true},
     {"download", IsDownload, AnswerDownload, nullptr},
-    {"grid", IsGridData, AnswerGridData, nullptr},
+    {"grid", IsGridData, AnswerGridData, nullptr, true},
     {"health", IsHealth, AnswerHealth, AnswerHealthOnLoop},
-    {"websocket", IsUpgrade, AnswerUpgrade, nullptr},
+    {"websocket", IsUpgrade, AnswerUpgrade, nullptr, true},
     {"page", IsPage, AnswerPage, nullptr},
     {"static", AnyPath, AnswerStaticFile, AnswerStaticFileOnLoop},
 };

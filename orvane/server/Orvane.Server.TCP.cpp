@@ -117,10 +117,15 @@ bool TOrvaneServerTCP::DoExecute(net::TContext& AContext) {
     request.Header.RemotePort = io.PeerPort;
     request.Header.ParseHeaders(head);
     request.Header.RemoteIP = ClientAddress(io.PeerIP, request.Header);
+    SetServedOrigin(io, request.Header);
     auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (const TOrvaneRoute* route =
-            FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()}))
-      route->Answer(*this, request, AContext);
+            FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()})) {
+      if (route->SameOriginOnly && !OriginAllowed(request.Header))
+        RefuseOrigin(io, request.Header, route->Name);
+      else
+        route->Answer(*this, request, AContext);
+    }
     // Only an upgraded connection stays; the upgrade made its state.
     data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (!data || !data->Established() || !io.Connected()) return false;
@@ -249,24 +254,69 @@ void TOrvaneServerTCP::SetTrustedProxies(std::vector<std::string> AAddresses) {
   FTrustedProxies = std::move(AAddresses);
 }
 
+bool TOrvaneServerTCP::FromTrustedProxy(const std::string& APeer) const {
+  std::lock_guard<std::mutex> g(FNodeLock);
+  return std::find(FTrustedProxies.begin(), FTrustedProxies.end(), APeer) != FTrustedProxies.end();
+}
+
 std::string TOrvaneServerTCP::ClientAddress(const std::string& APeer,
                                             const TOrvaneHTTPHeader& AHeader) const {
-  {
-    std::lock_guard<std::mutex> g(FNodeLock);
-    if (std::find(FTrustedProxies.begin(), FTrustedProxies.end(), APeer) == FTrustedProxies.end())
-      return APeer;
-  }
-  for (const std::string& line : AHeader.RawHeaders) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos || !SameText(Trim(line.substr(0, colon)), "X-Real-IP")) continue;
-    std::string value = Trim(line.substr(colon + 1));
-    in_addr a4{};
-    in6_addr a6{};
-    if (inet_pton(AF_INET, value.c_str(), &a4) == 1 || inet_pton(AF_INET6, value.c_str(), &a6) == 1)
-      return value;
-    break;
-  }
+  if (!FromTrustedProxy(APeer)) return APeer;
+  std::string value = AHeader.HeaderValue("X-Real-IP");
+  in_addr a4{};
+  in6_addr a6{};
+  if (inet_pton(AF_INET, value.c_str(), &a4) == 1 || inet_pton(AF_INET6, value.c_str(), &a6) == 1)
+    return value;
   return APeer;
+}
+
+void TOrvaneServerTCP::SetAllowedOrigins(std::vector<std::string> AOrigins) {
+  std::lock_guard<std::mutex> g(FNodeLock);
+  FAllowedOrigins = std::move(AOrigins);
+}
+
+void TOrvaneServerTCP::SetServedOrigin(net::TIOHandler& AIO, TOrvaneHTTPHeader& AHeader) const {
+  std::string scheme = AIO.IsTLS() ? "https" : "http";
+  std::string host = AHeader.HeaderValue("Host");
+  if (FromTrustedProxy(AIO.PeerIP)) {
+    // The first proxy's word (a list grows as proxies pass the request on).
+    auto first = [](const std::string& AList) { return Trim(AList.substr(0, AList.find(','))); };
+    std::string proto = first(AHeader.HeaderValue("X-Forwarded-Proto"));
+    if (SameText(proto, "http") || SameText(proto, "https")) scheme = proto;
+    if (std::string forwarded = first(AHeader.HeaderValue("X-Forwarded-Host")); !forwarded.empty())
+      host = forwarded;
+  }
+  AHeader.ServedOrigin = NormalizedOrigin(scheme, host);
+  AHeader.ReachedOverTLS = SameText(scheme, "https");
+}
+
+bool TOrvaneServerTCP::OriginAllowed(const TOrvaneHTTPHeader& AHeader) const {
+  if (AHeader.Origin.empty()) return true;
+  std::string origin = OriginFromText(AHeader.Origin);
+  if (origin.empty()) return false;
+  if (origin == AHeader.ServedOrigin) return true;
+  std::lock_guard<std::mutex> g(FNodeLock);
+  return std::find(FAllowedOrigins.begin(), FAllowedOrigins.end(), origin) != FAllowedOrigins.end();
+}
+
+void TOrvaneServerTCP::RefuseOrigin(net::TIOHandler& AIO, const TOrvaneHTTPHeader& AHeader,
+                                    std::string_view ARoute) const {
+  core::LogWarning(kLogArea, "pedido recusado (" + std::string(ARoute) + "): a origem \"" +
+                                 LogSafe(AHeader.Origin) + "\" não é a deste servidor (\"" +
+                                 LogSafe(AHeader.ServedOrigin) + "\"), de " + AHeader.RemoteIP);
+  const std::string text = "Origem não permitida.";
+  try {
+    AIO.Write(
+        "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: " +
+        std::to_string(text.size()) + kCRLF + kFixedLines + kCRLF + text);
+  } catch (const net::ESocketError&) {
+    // The browser went away: nobody to tell.
+  }
+  // A body on its way is read and dropped for a moment, so that the answer
+  // is not lost to a reset.
+  uint64_t body =
+      static_cast<uint64_t>(std::max<int64_t>(0, StrToInt64Def(AHeader.ContentLength, 0)));
+  AIO.CloseGracefully(static_cast<size_t>(std::min<uint64_t>(body, MaxContentLength)), 5000);
 }
 
 namespace {

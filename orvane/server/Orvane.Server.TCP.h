@@ -49,6 +49,11 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   std::atomic<size_t> MaxHeadSize{64 * 1024};
   std::atomic<uint64_t> MaxFrameLength{16 * 1024 * 1024};
   std::atomic<uint64_t> MaxContentLength{64 * 1024 * 1024};
+  // What a session's folder keeps of its uploads once their form has them:
+  // the files of the latest uploads, at most this many files and bytes
+  // (the upload just taken always stays). Older ones are removed.
+  std::atomic<size_t> MaxSessionUploadFiles{16};
+  std::atomic<uint64_t> MaxSessionUploadBytes{64 * 1024 * 1024};
   // Milliseconds a connection has, in all, to send its request head, and
   // may wait between pieces of a request body.
   std::atomic<int> RequestTimeout{30000};
@@ -72,6 +77,15 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   // The proxies whose X-Real-IP header names the browser's address (see
   // TOrvaneOptions::TrustedProxies). Set before the server starts.
   void SetTrustedProxies(std::vector<std::string> AAddresses);
+  // Origins (as NormalizedOrigin writes them) whose pages may use the
+  // same-origin routes besides the one each request reached (see
+  // OriginAllowed). Set before the server starts.
+  void SetAllowedOrigins(std::vector<std::string> AOrigins);
+  // Whether a request may use a same-origin route (TOrvaneRoute::
+  // SameOriginOnly): it names no Origin (no browser page sent it: browsers
+  // name it on every WebSocket upgrade and on every script's POST), or the
+  // origin it reached (AHeader.ServedOrigin), or an allowed one.
+  bool OriginAllowed(const TOrvaneHTTPHeader& AHeader) const;
   // While set, the server is on its way down: the health answer says so
   // with 503 and a page request gets a short 503 page, so that a proxy
   // takes new browsers elsewhere. Everything else is still served.
@@ -139,11 +153,21 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   // refused).
   void LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage) const;
 
-  mutable std::mutex FNodeLock;  // guards the node name and the trusted proxies
+  // guards the node name, the trusted proxies and the allowed origins
+  mutable std::mutex FNodeLock;
   std::string FNodeName;
   std::vector<std::string> FTrustedProxies;
+  std::vector<std::string> FAllowedOrigins;
+  bool FromTrustedProxy(const std::string& APeer) const;
   // The browser's address a trusted proxy gives, or the peer's.
   std::string ClientAddress(const std::string& APeer, const TOrvaneHTTPHeader& AHeader) const;
+  // Fills in what the browser reached (TOrvaneHTTPHeader::ReachedOverTLS
+  // and ServedOrigin): the connection's TLS and the Host header, or what a
+  // trusted proxy says it served.
+  void SetServedOrigin(net::TIOHandler& AIO, TOrvaneHTTPHeader& AHeader) const;
+  // Answers a request refused by OriginAllowed and ends the connection.
+  void RefuseOrigin(net::TIOHandler& AIO, const TOrvaneHTTPHeader& AHeader,
+                    std::string_view ARoute) const;
   std::atomic<size_t> FWebSockets{0};
   TOrvaneStaticFiles FStaticFiles;
   std::shared_ptr<net::TServerIOHandlerSSL> FOpenSSL;

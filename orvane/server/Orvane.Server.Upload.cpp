@@ -86,10 +86,14 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   if (limits.MaxUploadSize > 0) bound = limits.MaxUploadSize + slack;
   if (limits.MaxFiles > 0 && limits.MaxFileSize > 0)
     bound = std::min(bound, limits.MaxFileSize * static_cast<uint64_t>(limits.MaxFiles) + slack);
+  // With one file allowed, a body beyond the bound is that file too large.
+  const std::string tooLarge =
+      limits.MaxFiles == 1 && !limits.FileTooLargeMessage.empty()
+          ? limits.FileTooLargeMessage
+          : "O tamanho total dos arquivos selecionados excede o limite permitido.";
   if (static_cast<uint64_t>(length) > bound) {
-    WriteUploadAnswer(io, "413 Payload Too Large",
-                      "O tamanho total dos arquivos selecionados excede o limite permitido.",
-                      static_cast<uint64_t>(length), maxContent);
+    WriteUploadAnswer(io, "413 Payload Too Large", tooLarge, static_cast<uint64_t>(length),
+                      maxContent);
     return;
   }
 
@@ -134,7 +138,9 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     total += AData.size();
     if (limits.MaxFileSize > 0 && writer->Size() + AData.size() > limits.MaxFileSize)
       return refuse("413 Payload Too Large",
-                    "O arquivo " + current + " excede o tamanho máximo permitido.");
+                    !limits.FileTooLargeMessage.empty()
+                        ? limits.FileTooLargeMessage
+                        : "O arquivo " + current + " excede o tamanho máximo permitido.");
     if (limits.MaxUploadSize > 0 && total > limits.MaxUploadSize)
       return refuse("413 Payload Too Large",
                     "O tamanho total dos arquivos selecionados excede o limite permitido.");
@@ -186,19 +192,25 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   // DoUploadFile: the form's handler runs in a unit of the session's work,
   // like every other form call. The files go to the form they were sent
   // for, if it is still on the page.
+  // A form whose handler fails has not taken the files.
   bool delivered = false;
-  {
+  try {
     TOrvaneSessionWork work(*session);
     if (IOrvaneForm* form = session->ActiveFormByFormUUID(formUUID)) {
       delivered = true;
       form->DoUpload(saved);
     }
+  } catch (...) {
+    discard();
+    throw;
   }
   if (!delivered) {
     discard();
     WriteUploadAnswer(io, "409 Conflict", "A página mudou antes do envio terminar.", 0, 0);
     return;
   }
+  // The session's folder keeps the latest uploads only.
+  session->KeepUploadedFiles(saved, AServer.MaxSessionUploadFiles, AServer.MaxSessionUploadBytes);
   io.Write(std::string("HTTP/1.1 200 OK\r\n") + kFixedLines + kCRLF);
 }
 

@@ -313,6 +313,33 @@ void TOrvaneSession::RemoveFileDownload(const std::string& AURL) {
   FFileDownloads.erase(key);
 }
 
+void TOrvaneSession::KeepUploadedFiles(const std::vector<std::string>& AFiles, size_t AMaxFiles,
+                                       uint64_t AMaxBytes) {
+  std::vector<std::pair<std::string, uint64_t>> added;
+  for (const std::string& file : AFiles) {
+    std::error_code ec;
+    uint64_t size = fs::file_size(file, ec);
+    added.emplace_back(file, ec ? 0 : size);
+  }
+  std::vector<std::string> gone;
+  {
+    std::lock_guard<std::mutex> g(FUploadsLock);
+    FUploads.insert(FUploads.end(), added.begin(), added.end());
+    uint64_t bytes = 0;
+    for (const auto& [file, size] : FUploads) bytes += size;
+    // The oldest go first; the files just added are never among them.
+    while (FUploads.size() > added.size() && (FUploads.size() > AMaxFiles || bytes > AMaxBytes)) {
+      bytes -= FUploads.front().second;
+      gone.push_back(std::move(FUploads.front().first));
+      FUploads.pop_front();
+    }
+  }
+  for (const std::string& file : gone) {
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+}
+
 void TOrvaneSession::SendFile(const std::string& AFullFilePath, bool AOpenOnFinishDownload,
                               const std::string& AWebFileName) {
   const std::string url = AddFileDownload(AFullFilePath);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +77,7 @@ void SetOrvaneSessionLanguageSource(TOrvaneLanguageSource ASource);
 //   FFormsLock              FVexloBaseClass, FVexloForms
 //   FDataLock               FVexloInstance, FIOrvaneCallBacks, FData
 //   FDownloadsLock          FFileDownloads
+//   FUploadsLock            FUploads
 //   FExpireLock             FExpireDate
 //   FConnectionsLock        the changes of FOpenedConnections, FUnconnectedSince
 //   FLanguageLock           FLanguage
@@ -121,6 +123,8 @@ class TOrvaneSession : public core::TComponent,
 
   std::string PathSession() const override { return FPathSession; }
   std::map<std::string, std::string> GetFileDownloads() const override;
+  void KeepUploadedFiles(const std::vector<std::string>& AFiles, size_t AMaxFiles,
+                         uint64_t AMaxBytes) override;
   IOrvaneForm* GetActiveForm() override;
 
   unsigned OpenedConnections() const override { return FOpenedConnections.load(); }
@@ -212,6 +216,9 @@ class TOrvaneSession : public core::TComponent,
   std::vector<std::shared_ptr<TLockEntry>> FLockName;
   mutable std::mutex FDownloadsLock;  // FFileDownloads
   std::map<std::string, std::string> FFileDownloads;
+  mutable std::mutex FUploadsLock;  // FUploads
+  // The uploaded files the folder keeps, the oldest first, with their sizes.
+  std::deque<std::pair<std::string, uint64_t>> FUploads;
   std::atomic<bool> FClosing{false};
   std::atomic<bool> FDestroyingSession{false};
   std::atomic<bool> FThreadsStopped{false};

@@ -224,7 +224,7 @@ TEST(WebStarter, StoppingANodeClosesItsSessionsAndDropsItsPages) {
   browser.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::string page = browser.ReadAll();
   ASSERT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 300);
-  EXPECT_NE(page.find("Set-Cookie: tamblo_node=no7; Path=/; HttpOnly; SameSite=Lax\r\n"),
+  EXPECT_NE(page.find("Set-Cookie: tamblo_node=no7; Path=/; HttpOnly; SameSite=Strict\r\n"),
             std::string::npos);
   std::shared_ptr<orvane::IOrvaneSession> session;
   {

@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixed =
-    "Connection: Close\r\nServer: OrvaneServer with Vexlo Framework Server\r\n";
+const std::string kFixed = orvane::kFixedLines;
 
 long ResidentKB() {
   std::ifstream in("/proc/self/status");

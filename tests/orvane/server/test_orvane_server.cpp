@@ -24,8 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixed =
-    "Connection: Close\r\nServer: OrvaneServer with Vexlo Framework Server\r\n";
+// The lines that end an answer's head: the fixed ones and the security
+// headers, with Cache-Control: no-store (pages, session data, refusals)...
+const std::string kFixed = orvane::kFixedLines;
+// ... or without it (files under the web root, built-in files asked for
+// without their version).
+const std::string kPublic = orvane::FixedLines("");
 
 void WriteText(const fs::path& APath, const std::string& AText) {
   fs::create_directories(APath.parent_path());
@@ -335,8 +339,8 @@ TEST_F(OrvaneServer, PageRouteWritesHeadersThenContentAndHandlesTheReloadCookie)
           "Vexlo_ReloadPage=true\r\n\r\n");
   std::string cookies;
   for (const char* n : {"Vexlo_Token", "Vexlo_OrvaneSession", "Vexlo_ReloadPage"})
-    cookies +=
-        std::string("Set-Cookie: ") + n + "=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=/\r\n";
+    cookies += std::string("Set-Cookie: ") + n +
+               "=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=/; SameSite=Strict\r\n";
   EXPECT_EQ(page, head + cookies + "\r\n<html>página h</html>");
   {
     std::lock_guard<std::mutex> g(seen->Lock);
@@ -351,7 +355,7 @@ TEST_F(OrvaneServer, PagesCarryTheNodeCookieWhenTheNodeIsNamed) {
   Engine->GetHTML = [](TOrvaneHTTPRequest&, TOrvaneHTTPResponse& r, TOrvaneWebSocketContext&) {
     r.Content = "<html></html>";
   };
-  const std::string cookie = "Set-Cookie: tamblo_node=no-2; Path=/; HttpOnly; SameSite=Lax\r\n";
+  const std::string cookie = "Set-Cookie: tamblo_node=no-2; Path=/; HttpOnly; SameSite=Strict\r\n";
   Start();
   EXPECT_EQ(Get("/").find("tamblo_node"), std::string::npos);
   Engine->StopServer();
@@ -469,10 +473,10 @@ TEST_F(OrvaneServer, StaticFilesAndTheirTypes) {
   EXPECT_EQ(Get("/ola.txt"),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n"
             "Content-Length: 11\r\n" +
-                kFixed + "\r\nOlá, mundo");
+                kPublic + "\r\nOlá, mundo");
   EXPECT_EQ(Get("/css/site.css?v=2"),
             "HTTP/1.1 200 OK\r\nContent-Type: text/css; charset=UTF-8\r\nContent-Length: 6\r\n" +
-                kFixed + "\r\nbody{}");
+                kPublic + "\r\nbody{}");
   EXPECT_NE(Get("/IMG.PNG").find("Content-Type: application/octet-stream; charset=UTF-8"),
             std::string::npos);
   EXPECT_NE(Get("/sub/./file.html").find("<p>sub</p>"), std::string::npos);
@@ -573,15 +577,14 @@ TEST_F(OrvaneServer, GetFileFallbackServesContentFilesAndRedirects) {
   EXPECT_EQ(Get("/js/orvaneserver.js"),
             "HTTP/1.1 200 OK\r\nContent-Type: text/javascript; charset=UTF-8\r\n"
             "Content-Length: 10\r\n" +
-                kFixed + "\r\nvar x = 1;");
-  EXPECT_EQ(Get("/favicon.ico"),
-            "HTTP/1.1 302 Found\r\nConnection: Close\r\nLocation: "
-            "https://exemplo.invalid/favicon.ico\r\nServer: OrvaneServer with Vexlo Framework "
-            "Server\r\n\r\n");
+                kPublic + "\r\nvar x = 1;");
+  EXPECT_EQ(
+      Get("/favicon.ico"),
+      "HTTP/1.1 302 Found\r\nLocation: https://exemplo.invalid/favicon.ico\r\n" + kFixed + "\r\n");
   EXPECT_EQ(Get("/js/arquivo.js"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
             "Content-Length: 9\r\n" +
-                kFixed + "\r\nbuiltin()");
+                kPublic + "\r\nbuiltin()");
   // A file under the root wins over the built-in one.
   WriteText(Root / "js" / "orvaneserver.js", "local");
   EXPECT_NE(Get("/js/orvaneserver.js").find("\r\n\r\nlocal"), std::string::npos);
@@ -604,14 +607,14 @@ TEST_F(OrvaneServer, BuiltInFilesAskedForByTheirVersionAreKept) {
   other[0] = other[0] == '0' ? '1' : '0';
   EXPECT_EQ(Get("/js/orvanegrid.js?v=" + version),
             "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
-            "Content-Length: 8\r\nCache-Control: public, max-age=31536000, immutable\r\n" +
-                kFixed + "\r\ngrade();");
+            "Content-Length: 8\r\n" +
+                orvane::FixedLines("public, max-age=31536000, immutable") + "\r\ngrade();");
   for (const std::string& path : {std::string("/js/orvanegrid.js"), "/js/orvanegrid.js?v=" + other,
                                   std::string("/js/orvanegrid.js?v=")})
     EXPECT_EQ(Get(path),
               "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
               "Content-Length: 8\r\n" +
-                  kFixed + "\r\ngrade();")
+                  kPublic + "\r\ngrade();")
         << path;
 }
 
