@@ -78,11 +78,11 @@ std::shared_ptr<IOrvaneControlEvent> FindEvent(IOrvaneForm& AForm, const std::st
   return nullptr;
 }
 
-// The desktop form's name of a web form, for the log.
-std::string FormName(IOrvaneForm& AForm) {
+// " de " + the desktop form's name of a web form, for the log.
+std::string OfForm(IOrvaneForm& AForm) {
   IOrvaneVexloClass* vexlo = AForm.GetVexloClass();
   std::string name = vexlo ? vexlo->GetNestedName() : "";
-  return name.empty() ? "?" : name;
+  return name.empty() ? "" : " de " + name;
 }
 
 // Whether the page lets a person fire AEvent of AControl: the control is
@@ -96,8 +96,8 @@ bool EventAllowed(IOrvaneForm& AForm, IOrvaneControl& AControl, IOrvaneControlEv
   const bool enabled = AControl.GetEnabled();
   const bool visible = enabled && AControl.GetVisible();
   if (enabled && visible) return true;
-  core::LogWarning(kLogArea, "evento descartado: o controle \"" + AControl.GetName() + "\" de " +
-                                 FormName(AForm) + " está " +
+  core::LogWarning(kLogArea, "evento descartado: o controle \"" + AControl.GetName() + "\"" +
+                                 OfForm(AForm) + " está " +
                                  (enabled ? "invisível" : "desabilitado") + " na página");
   return false;
 }

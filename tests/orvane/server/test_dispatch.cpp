@@ -389,3 +389,117 @@ TEST_F(OrvaneDispatch, GridRequestsForAGoneGridAreAnsweredNotDropped) {
                 "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
             "");
 }
+
+namespace {
+
+// A data grid whose rows and posts are recorded.
+class TTestGrid : public TTestControl, public IOrvaneDBGridREST {
+ public:
+  TTestGrid(sesstest::TTestWebForm& AForm, ui::TControl* ADesktop, TLog& ALog)
+      : TTestControl(AForm, ADesktop, "grdEdicao", ALog, true), FLog(ALog) {}
+  std::string RESTRows() override { return "{\"rows\":[]}"; }
+  bool RESTCellPost(const std::string&, std::string& ARowID, std::string&) override {
+    FLog.Add("grdEdicao.post");
+    ARowID = "1";
+    return true;
+  }
+
+ private:
+  TLog& FLog;
+};
+
+}  // namespace
+
+// The page can fire only what it shows: an event of a control that is
+// disabled or hidden (as its getters see it, parents included) is dropped
+// before its parameters are taken, and a page that waits is released; a
+// grid's rows are still read, its posts refused. Focus skips such controls.
+TEST_F(OrvaneDispatch, EventsOfDisabledOrHiddenControlsAreDropped) {
+  for (const char* state : {"disabled", "hidden"}) {
+    SCOPED_TRACE(state);
+    (std::string(state) == "disabled" ? Entrar.Enabled : Entrar.Visible) = false;
+    Send(*Main, ExecEvent("btnEntrar", ClickID, "x=1", true));
+    EXPECT_EQ(NextFrame(*Main), kUnlock);
+    Send(*Main, ExecEvent("btnEntrar", DblClickID, "", false));
+    Probe(*Main);
+    Entrar.Enabled = true;
+    Entrar.Visible = true;
+  }
+  EXPECT_EQ(Log.Count("click"), 0u);
+  EXPECT_EQ(Log.Count("dblclick"), 0u);
+  EXPECT_EQ(Log.Count("btnEntrar.params:x=1"), 0u);
+  // Shown again, it works.
+  Send(*Main, ExecEvent("btnEntrar", ClickID, "", true));
+  EXPECT_EQ(NextFrame(*Main), Script("clicado(\"antes\");"));
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
+
+  // A disabled grid still shows its rows.
+  Grade.Enabled = false;
+  auto response = E.OpenSocket(*Session, "connectionresponseparams");
+  ASSERT_TRUE(response);
+  Send(*response, GetFromEvent("grdDados", LoadID, false));
+  EXPECT_EQ(NextFrame(*response), "{\"page\":1,\"rows\":[]}");
+
+  // Focus: a disabled control takes none.
+  Send(*Main, ExecEvent("FORMA", "ComponentFocused", "FocusedID=edtBloqueado", false));
+  Probe(*Main);
+  EXPECT_EQ(Log.Count("FORMA.focused"), 0u);
+}
+
+TEST_F(OrvaneDispatch, CellPostsToADisabledOrHiddenGridAreRefused) {
+  ui::TButton desktop{nullptr};
+  TTestGrid grid(Page.Form, &desktop, Log);
+  const std::string postID =
+      grid.GetEvents()->Add(TOrvaneEventType::EventOnCellPost, TOnEventProc())->GetEventID();
+  auto post = [&] {
+    const std::string body = R"({"id":"1","NOME":"x"})";
+    TClient c(E.Port);
+    c.TrySend("POST /rest/json/jqgrid/post?controlid=grdEdicao&eventid=" + postID +
+              "&token=" + Session->GetToken() + "&orvanesession=" + Session->GetUUID() +
+              "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\n\r\n" + body);
+    return c.ReadAll();
+  };
+  EXPECT_EQ(post().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(Log.Count("grdEdicao.post"), 1u);
+  for (auto* flag : {&grid.Enabled, &grid.Visible}) {
+    *flag = false;
+    std::string answer = post();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"status\":\"error\""), std::string::npos) << answer;
+    *flag = true;
+  }
+  EXPECT_EQ(Log.Count("grdEdicao.post"), 1u);
+  Page.Form.Controls.pop_back();  // the grid goes before the test's end
+}
+
+// A callback answers the page of the form it was given to: called for
+// another form, or once its form has left the page, it does not run (its
+// procedure may reach what went with the form).
+TEST_F(OrvaneDispatch, CallBacksRunOnlyForTheFormTheyWereGivenTo) {
+  TLog calls;
+  auto callbacks = Session->GetCallBacks();
+  callbacks->Register("Aba", [&](const TStringList&) {
+    calls.Add("aba");
+    return std::string();
+  });
+  const std::string script = callbacks->CallBackJS("Aba", "FORMN", true, "");
+  const std::string id = callbacks->GetCallBacks().front().second->GetCallBackID();
+  ASSERT_NE(script.find("'FORMN', '" + id + "'"), std::string::npos) << script;
+  auto call = [&](const std::string& AFormUUID) {
+    json m = json::parse(CallBack(id, ""));
+    m["parameters"][2]["FormUUID"] = AFormUUID;
+    Send(*Main, m.dump());
+  };
+  call("FORMA");  // a form the page shows, but not the callback's
+  Probe(*Main);
+  EXPECT_TRUE(calls.Items().empty());
+  call("FORMN");
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
+  EXPECT_EQ(calls.Items(), std::vector<std::string>{"aba"});
+  Page.Nested.clear();  // the nested form leaves the page
+  call("FORMN");
+  call("FORMA");
+  Probe(*Main);
+  EXPECT_EQ(calls.Items().size(), 1u);
+}
