@@ -35,9 +35,15 @@ class TfLisSolicitacoes : public vexlo::TVexloForm {
   ui::TButton* btnNovo;
   ui::TButton* btnAlterar;
   ui::TDBGrid* dbgTarefas;
+  // The form's own data source on the situations, heard for their changes.
+  db::TDataSource* dtsFiltroSituacao;
 
   void FormCreate(core::TComponent* Sender);
   void FormShow(core::TComponent* Sender);
+  // Fills the situation filter with the saved situations ("Todos" first),
+  // keeping the chosen one when it is still there; when it is gone the
+  // filter goes back to "Todos" and the list is read again.
+  void PreencherSituacoes();
   // Rebuilds the list's SQL for the chosen situation, reopens it and applies
   // the text filter.
   void BuscarDados();

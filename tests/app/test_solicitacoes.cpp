@@ -3,6 +3,8 @@
 // end, through the embedded engine and through the server.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
 #include "app/uLisSolicitacoes.h"
@@ -404,6 +406,110 @@ TEST(RequestListGaps, TheSituationFilterUsesTheKeyWrittenInTheItem) {
   EXPECT_EQ(ChaveSituacao("10 - Arquivada"), 10);
   EXPECT_EQ(ChaveSituacao("Todos"), -1);
   EXPECT_EQ(ChaveSituacao("x - y"), -1);
+}
+
+// The situation filter lists the saved situations, also when they change in
+// their own tab while the list is open: an edit shows only once saved, and
+// the chosen situation stays chosen while it exists.
+TEST(RequestListSituations, TheFilterFollowsTheSavedSituations) {
+  TTestDatabase database(TAccess::Embedded);
+  AppFixture app(database);
+  const std::vector<std::string> seed = {"Todos", "1 - Aberta", "2 - Em andamento", "3 - Concluída",
+                                         "4 - Cancelada"};
+  // Opened while a rename is being typed in Situações: the saved names.
+  auto* sit = app.Open<TfCadSituacao>();
+  sit->DBGrid1->SelectCellByUser(1, 1);
+  ui::TypeInto(*sit->DBEdit2, "Em andamento SEM SALVAR");
+  auto* l = app.Open<TfLisSolicitacoes>();
+  EXPECT_EQ(l->cbbSituacao->Items().Lines(), seed);
+  Pick(*l->cbbSituacao, "2 - Em andamento");
+  const std::vector<int64_t> emAndamento = Listed();
+  ASSERT_FALSE(emAndamento.empty());
+  db::TQuery* q = DM->qrySituacao;
+  auto linha = [&](const std::string& ANome) {
+    for (int r = 0; r < sit->DBGrid1->RowCount(); ++r)
+      if (sit->DBGrid1->CellText(r, 1) == ANome) return r;
+    ADD_FAILURE() << ANome;
+    return 0;
+  };
+  auto editar = [&](const std::string& ANome, const std::string& ANovo) {
+    app.Open<TfCadSituacao>();
+    sit->DBGrid1->SelectCellByUser(linha(ANome), 1);
+    ui::TypeInto(*sit->DBEdit2, ANovo);
+  };
+  auto novo = [&](const std::string& ANome) {
+    app.Open<TfCadSituacao>();
+    ui::ClickOn(*sit, "btnNovo");
+    ui::TypeInto(*sit->DBEdit2, ANome);
+  };
+  auto salvar = [&] { ui::ClickOn(*sit, "btnSalvar"); };
+  auto cancelar = [&] { ui::ClickOn(*sit, "btnCancelar"); };
+  auto excluir = [&](const std::string& ANome) {
+    sit->DBGrid1->SelectCellByUser(linha(ANome), 1);
+    q->Delete();
+  };
+  auto com = [&](std::vector<std::string> AItems, const std::string& AItem) {
+    AItems.push_back(AItem);
+    return AItems;
+  };
+  auto renomeada = seed;
+  renomeada[2] = "2 - Em andamento (revista)";
+
+  struct Case {
+    std::string what;
+    std::function<void()> action;
+    std::vector<std::string> items;  // "{key}": the key the database gave
+    std::string chosen;
+  } cases[] = {
+      {"the rename cancelled",
+       [&] {
+         app.Open<TfCadSituacao>();
+         cancelar();
+       },
+       seed, "2 - Em andamento"},
+      {"a rename typed while the list is open",
+       [&] { editar("Em andamento", "Em andamento SEM SALVAR"); }, seed, "2 - Em andamento"},
+      {"the rename saved",
+       [&] {
+         ui::TypeInto(*sit->DBEdit2, "Em andamento (revista)");
+         salvar();
+       },
+       renomeada, "2 - Em andamento (revista)"},
+      {"a situation being added", [&] { novo("Arquivada"); }, renomeada,
+       "2 - Em andamento (revista)"},
+      {"the situation added", salvar, com(renomeada, "{key} - Arquivada"),
+       "2 - Em andamento (revista)"},
+      {"a situation removed", [&] { excluir("Cancelada"); },
+       com({"Todos", "1 - Aberta", "2 - Em andamento (revista)", "3 - Concluída"},
+           "{key} - Arquivada"),
+       "2 - Em andamento (revista)"},
+  };
+  std::string key;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.action();
+    ASSERT_TRUE(AppFixture::Messages().empty()) << AppFixture::Messages()[0];
+    if (key.empty() && q->State() == TDataSetState::dsBrowse &&
+        q->Locate("NOME_SITUACAO", std::string("Arquivada")))
+      key = q->FieldByName("ID_SITUACAO").AsString();
+    std::vector<std::string> expected = c.items;
+    for (std::string& item : expected)
+      if (item.rfind("{key}", 0) == 0) item.replace(0, 5, key);
+    EXPECT_EQ(l->cbbSituacao->Items().Lines(), expected);
+    EXPECT_EQ(l->cbbSituacao->Text(), c.chosen);
+    EXPECT_EQ(Listed(), emAndamento);  // still filtered by the chosen situation
+  }
+  // The chosen situation removed: the filter and the list go back to "Todos".
+  app.Open<TfLisSolicitacoes>();
+  Pick(*l->cbbSituacao, key + " - Arquivada");
+  EXPECT_TRUE(Listed().empty());
+  app.Open<TfCadSituacao>();
+  excluir("Arquivada");
+  EXPECT_EQ(l->cbbSituacao->ItemIndex(), 0);
+  EXPECT_EQ(l->cbbSituacao->Text(), "Todos");
+  EXPECT_EQ(static_cast<int>(Listed().size()), Count(database, "1=1"));
+  EXPECT_EQ(database.Scalar("SELECT NOME_SITUACAO FROM SITUACAO WHERE ID_SITUACAO = 2"),
+            "Em andamento (revista)");
 }
 
 TEST(RequestListServer, CreatingFindingAndEditingARequestThroughTheServer) {
