@@ -243,16 +243,11 @@ test("Back and Forward show the session as it is, never the page as it was", asy
     const asked = seen.dialogs.length;
     await roundTrip();
     assert.equal(seen.dialogs[asked], "beforeunload", how);
-    await page.locator(`.tab-pane.active.show [id$="_DBEDIT2"], #EDTLOGIN`).first().waitFor();
+    await page.locator(`.tab-pane.active.show [id$="_DBEDIT2"]`).waitFor();
     await settled(page);
-    const now = await page.evaluate(() => connectionInfo.orvanesession);
-    if (now !== session) {
-      // Served afresh: a new login, nothing of the old page.
-      assert.equal(await page.locator("#EDTLOGIN").count(), 1, how);
-      assert.equal(await page.locator("#PNLMENU").count(), 0, how);
-      return;
-    }
-    // The session as it is: the record still being edited, its text kept.
+    // The page came back to its own session, and shows it as it is: the
+    // record still being edited, its text kept.
+    assert.equal(await page.evaluate(() => connectionInfo.orvanesession), session, how);
     assert.equal(await activeTab(page), TIPOS, how);
     assert.equal(await inTab(page, "DBEDIT2").inputValue(), "Secretaria (não salvo)", how);
     assert.ok(await inTab(page, "BTNSALVAR").isEnabled(), how);
