@@ -59,8 +59,9 @@ class TfLisSolicitacoes : public vexlo::TVexloForm, public tabhost::IAbaReexibid
  private:
   // Opens the request form on the request with this key (0: a new one).
   void AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir);
-  // After a save: the list again, on the saved request.
-  void SolicitacaoSalva(int64_t AIdSolicitacao);
+  // The list read again, on this request (after it was saved, or found
+  // changed by someone else).
+  void ListarDeNovo(int64_t AIdSolicitacao);
   // The situations (the filter's source) and the list read again, the list
   // staying on its current request while that is still listed.
   void AtualizarLista();
