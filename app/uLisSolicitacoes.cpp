@@ -157,7 +157,22 @@ void TfLisSolicitacoes::PreencherSituacoes() {
 }
 
 void TfLisSolicitacoes::FormShow(core::TComponent*) {
+  AtualizarLista();
+}
+
+void TfLisSolicitacoes::AbaReexibida() {
+  AtualizarLista();
+}
+
+void TfLisSolicitacoes::AtualizarLista() {
+  // Left as it is while the situations form edits one of them.
+  RelerDados(DM->qrySituacao);
+  db::TQuery* list = DM->qryLisSolicitacao;
+  const db::TValue atual = list->Active() && !list->IsEmpty()
+                               ? list->FieldByName("ID_SOLICITACAO").Value()
+                               : db::TValue{};
   BuscarDados();
+  if (!db::IsNullValue(atual)) list->Locate("ID_SOLICITACAO", atual);
 }
 
 void TfLisSolicitacoes::BuscarDados() {
@@ -224,6 +239,8 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
     q->Insert();
   else
     q->Edit();
+  // The types, units, situations and persons to choose from, as they are now.
+  RelerListas(*fSolicitacao);
   fSolicitacao->ShowModal();
   // Someone else changed the request meanwhile: the list shows it as it is now.
   if (fSolicitacao->AlteradoPorOutro()) ListarDeNovo(AIdSolicitacao);

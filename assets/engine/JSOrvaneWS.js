@@ -23,6 +23,8 @@
   }
 
   function startOrvaneServer() {
+    /* The page is being loaded again: this copy connects no more. */
+    if (isReloadPage) return;
     var ws = new WebSocket(OrvaneSocketURL("connectionparams"));
     orvanews = ws;
     ws.onopen = function () {
@@ -76,9 +78,5 @@
 
   window.addEventListener("pagehide", function () {
     orvanePageLeaving = true;
-  });
-  window.addEventListener("pageshow", function (event) {
-    /* A page restored from the back-forward cache has lost its connection. */
-    if (event.persisted) window.location.reload();
   });
 </script>

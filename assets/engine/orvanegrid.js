@@ -207,6 +207,9 @@ window.OrvaneGrid = {
         if (typeof this.refreshIndex === "function") this.refreshIndex();
       },
       loadError: function (xhr, status, error) {
+        /* A request cut short by the page loading again (a form opened or
+           closed) or being left is no error: the new page reads the rows. */
+        if (window.isReloadPage || window.orvanePageLeaving) return;
         console.error("Error in Grid", status, error);
       },
       onSelectRow: function (rowid) {

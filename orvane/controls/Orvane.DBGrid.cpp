@@ -74,6 +74,12 @@ db::TDataSet* TOrvaneDBGrid::DataSet() const {
   return FDataLink ? FDataLink->DataSet() : nullptr;
 }
 
+bool TOrvaneDBGrid::EditPending() const {
+  db::TDataSet* ds = DataSet();
+  return ds &&
+         (ds->State() == db::TDataSetState::dsEdit || ds->State() == db::TDataSetState::dsInsert);
+}
+
 void TOrvaneDBGrid::SetDataSource(db::TDataSource* AValue) {
   db::TDataSource* old = FDataLink ? FDataLink->DataSource() : nullptr;
   if (old == AValue) return;

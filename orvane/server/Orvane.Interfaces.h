@@ -112,6 +112,9 @@ class IOrvaneForm {
   virtual std::string GetHeadHTMLOrvane() const { return ""; }
   // Prepares the form and its controls for a new page.
   virtual void Initialize() {}
+  // Whether the page, as built or last told, knows a record of its forms to
+  // be in edit or insert (it asks before it is left then).
+  virtual bool GetEditPending() const { return false; }
   // The form's OnProcessHTML hook, which may change the page text.
   virtual void DoProcessHTML(std::string& /*AHTML*/) {}
   // The page-text replacements, in the order the assembly runs them.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
@@ -375,6 +376,63 @@ TEST_F(RequestListTest, TheTipoListIsFullWhileARequestTypeIsBeingEdited) {
   app.Open<TfLisSolicitacoes>();
   EXPECT_EQ(DM->qrySituacao->State(), TDataSetState::dsEdit);
   EXPECT_EQ(sit->DBEdit2->Text(), "Aberta (nova)");
+}
+
+// Another session registers a request, renames a listed one and adds a
+// request type: the list shows them when its tab is shown again, staying on
+// its current request, and the request form offers the new type when it
+// opens.
+TEST_F(RequestListTest, TheListAndTheRequestFormsListsAreReadWhenShown) {
+  auto* l = app.Open<TfLisSolicitacoes>();
+  db::TQuery* list = DM->qryLisSolicitacao;
+  ASSERT_GE(list->RecordCount(), 3);
+  l->dbgTarefas->SelectCellByUser(1, 2);
+  const int64_t current = list->FieldByName("ID_SOLICITACAO").AsLargeInt();
+  const std::string key = std::to_string(current);
+  const std::string original =
+      app.Database.Scalar("SELECT SOLICITACAO FROM SOLICITACAO WHERE ID_SOLICITACAO = " + key);
+  auto* sit = app.Open<TfCadSituacao>();
+  app.Database.Exec(
+      "INSERT INTO SOLICITACAO (DATA_SOLICITACAO, SOLICITACAO, ID_USUARIO, ID_PREFEITURA, "
+      "ID_SITUACAO, ID_TIPO, ID_UNIDADE) VALUES ('2020-01-01 08:00:00', 'Registrada por outro "
+      "balcao', 1, 1, 1, 1, 1)");
+  app.Database.Exec(
+      "UPDATE SOLICITACAO SET SOLICITACAO = 'Renomeada por outro balcao' WHERE "
+      "ID_SOLICITACAO = " +
+      key);
+  app.Database.Exec("INSERT INTO TIPO_SOLICITACAO (NOME_TIPO) VALUES ('Pedido de poda')");
+  auto texts = [&] {
+    std::vector<std::string> v;
+    for (int r = 0; r < l->dbgTarefas->RowCount(); ++r) v.push_back(l->dbgTarefas->CellText(r, 2));
+    return v;
+  };
+  auto has = [](const std::vector<std::string>& AList, const std::string& AText) {
+    return std::find(AList.begin(), AList.end(), AText) != AList.end();
+  };
+  EXPECT_FALSE(has(texts(), "Registrada por outro balcao"));
+  tabhost::TPageControl* pc = FTDI->PageControl();
+  pc->SelectTabByUser(0);
+  ASSERT_EQ(FTDI->Formulario(pc->ActivePageIndex()), l);
+  EXPECT_TRUE(has(texts(), "Registrada por outro balcao"));
+  EXPECT_TRUE(has(texts(), "Renomeada por outro balcao"));
+  EXPECT_EQ(list->FieldByName("ID_SOLICITACAO").AsLargeInt(), current);
+  EXPECT_EQ(list->FieldByName("SOLICITACAO").AsString(), "Renomeada por outro balcao");
+  (void)sit;
+
+  bool offered = false;
+  AppFixture::Headless().OnModal = [&](ui::TCustomForm& form) {
+    auto& f = dynamic_cast<TfSolicitacao&>(form);
+    offered = f.DBLookupComboBox2->Items().IndexOf("Pedido de poda") >= 0;
+    ui::ClickOn(f, "btnCancelar");
+  };
+  ui::ClickOn(*l, "btnNovo");
+  ASSERT_TRUE(AppFixture::Messages().empty()) << AppFixture::Messages()[0];
+  EXPECT_TRUE(offered);
+  std::string quoted;
+  for (char c : original) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  app.Database.Exec("UPDATE SOLICITACAO SET SOLICITACAO = '" + quoted +
+                    "' WHERE ID_SOLICITACAO = " + key);
+  app.Database.Exec("DELETE FROM SOLICITACAO WHERE SOLICITACAO = 'Registrada por outro balcao'");
 }
 
 TEST_F(RequestListTest, AlterarOnAnEmptyListStartsANewRequest) {

@@ -42,6 +42,8 @@ function page({ host, port }) {
     pathjs: "'js'",
     pathcss: "'css'",
     vexloloader: "true",
+    EditPending: "false",
+    ReloadPage: fs.readFileSync(path.join(ENGINE, "JSReloadPage.js"), "utf8"),
   };
   const head = [
     template("Variables.js", tags),
