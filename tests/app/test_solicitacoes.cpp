@@ -3,8 +3,8 @@
 // end, through the embedded engine and through the server.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
