@@ -23,7 +23,7 @@
   }
 
   function startOrvaneServer() {
-    var ws = new WebSocket(OrvaneSocketURL("connectionparams"));
+    var ws = new WebSocket(OrvaneSocketURL("connectionparams"), OrvaneSocketProtocols());
     orvanews = ws;
     ws.onopen = function () {
       if (ws !== orvanews) return;
@@ -54,7 +54,12 @@
     };
     var probe = function () {
       if (orvanePageLeaving) return;
-      fetch(reConnectURL, { method: "HEAD", cache: "no-store", credentials: "same-origin" }).then(
+      fetch(reConnectURL, {
+        method: "HEAD",
+        cache: "no-store",
+        credentials: "same-origin",
+        headers: OrvaneCredentialHeaders()
+      }).then(
         function (response) {
           if (response.status === 202) {
             orvaneProbing = false;
