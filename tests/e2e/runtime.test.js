@@ -123,20 +123,24 @@ async function newSession(server) {
 }
 
 // Serves /page.html, and /proxy.html (behind a reverse proxy the Host
-// header may carry no port: empty tags), each time with a new session;
-// the last one's credentials in sessions.last.
-function servePages(server, port, sessions) {
+// header may carry no port: empty tags), each time with a new session: the
+// file is written with its credentials before the server answers the
+// request (the page must come from the server's own address, or the
+// browser keeps it from connecting back); the last one's credentials in
+// sessions.last.
+function servePages(server, port, cwd, sessions) {
   return (context) =>
     context.route(
       (url) => ["/page.html", "/proxy.html"].includes(url.pathname),
       async (route) => {
-        const proxy = new URL(route.request().url()).pathname === "/proxy.html";
+        const name = new URL(route.request().url()).pathname.slice(1);
+        const proxy = name === "proxy.html";
         sessions.last = await newSession(server);
-        await route.fulfill({
-          status: 200,
-          contentType: "text/html; charset=utf-8",
-          body: page({ host: proxy ? "" : "127.0.0.1", port: proxy ? "0" : String(port), ...sessions.last }),
-        });
+        fs.writeFileSync(
+          path.join(cwd, "wwwroot", name),
+          page({ host: proxy ? "" : "127.0.0.1", port: proxy ? "0" : String(port), ...sessions.last }),
+        );
+        await route.continue();
       },
     );
 }
@@ -155,7 +159,7 @@ test("browser runtime", async (t) => {
   const server = await startTamblo(t, { port, cwd, database: false });
   const browser = await launchBrowser(t);
   const sessions = {};
-  const open = (t, address) => openPage(t, browser, server, address, { prepare: servePages(server, port, sessions) });
+  const open = (t, address) => openPage(t, browser, server, address, { prepare: servePages(server, port, cwd, sessions) });
 
   await t.test("loading overlay, connection and the page-load event sent once", async (t) => {
     const { page, record } = await open(t, server.url("/page.html?x=1#frag"));
