@@ -87,13 +87,9 @@ orvane::TOrvaneUploadLimits TVexloItemHTMLUpload::Limits() const {
 }
 
 void TVexloItemHTMLUpload::RenderHTML() {
-  // The page the files are sent from: the session, and the web form of the
-  // page (a nested form's page is its host's).
-  std::string uuid, token, formUUID;
-  if (orvane::IOrvaneSession* session = FBaseClass ? FBaseClass->OrvaneSession() : nullptr) {
-    uuid = session->GetUUID();
-    token = session->GetToken();
-  }
+  // The web form of the page the files are sent from (a nested form's page
+  // is its host's); the page's session goes in the request's headers.
+  std::string formUUID;
   TVexloClass* page = FBaseClass;
   while (page && page->VexloOwner()) page = page->VexloOwner();
   if (page)
@@ -185,8 +181,8 @@ void TVexloItemHTMLUpload::RenderHTML() {
   Write("    var formData = new FormData($('#uploadForm')[0]);");
   Write("    LockThreadClient();");
   Write("    $.ajax({");
-  Write("      url: \"/vexlo/upload?token=" + token + "&orvanesession=" + uuid +
-        "&FormUUID=" + formUUID + "\",");
+  Write("      url: \"/vexlo/upload?FormUUID=" + formUUID + "\",");
+  Write("      headers: OrvaneCredentialHeaders(),");
   Write("      type: \"POST\",");
   Write("      data: formData,");
   Write("      processData: false,");

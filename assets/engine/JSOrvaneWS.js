@@ -25,7 +25,7 @@
   function startOrvaneServer() {
     /* The page is being loaded again: this copy connects no more. */
     if (isReloadPage) return;
-    var ws = new WebSocket(OrvaneSocketURL("connectionparams"));
+    var ws = new WebSocket(OrvaneSocketURL("connectionparams"), OrvaneSocketProtocols());
     orvanews = ws;
     ws.onopen = function () {
       if (ws !== orvanews) return;
@@ -56,7 +56,12 @@
     };
     var probe = function () {
       if (orvanePageLeaving) return;
-      fetch(reConnectURL, { method: "HEAD", cache: "no-store", credentials: "same-origin" }).then(
+      fetch(reConnectURL, {
+        method: "HEAD",
+        cache: "no-store",
+        credentials: "same-origin",
+        headers: OrvaneCredentialHeaders()
+      }).then(
         function (response) {
           if (response.status === 202) {
             orvaneProbing = false;

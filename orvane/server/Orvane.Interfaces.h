@@ -274,11 +274,23 @@ class IOrvaneSession {
   virtual void SendFile(const std::string& /*AFullFilePath*/, bool /*AOpenOnFinishDownload*/,
                         const std::string& /*AWebFileName*/) {}
   // Offers a file of the session's folder to the page without fetching it:
-  // the address the page reads it from (through the download route, with
-  // the session's credentials); empty when there is no such file.
-  // RemoveFileDownload withdraws it again.
+  // the address the page reads it from (through the download route, by a
+  // random key of that file alone, which serves only the session's
+  // browser); empty when there is no such file. RemoveFileDownload
+  // withdraws it again.
   virtual std::string AddFileDownload(const std::string& /*AFullFilePath*/) { return ""; }
   virtual void RemoveFileDownload(const std::string& /*AURL*/) {}
+  // The file a download key of the session names, or "".
+  virtual std::string FileDownload(const std::string& AKey) const {
+    auto downloads = GetFileDownloads();
+    auto it = downloads.find(AKey);
+    return it == downloads.end() ? std::string() : it->second;
+  }
+  // The key of the browser showing the page (its cookie, see kBrowserCookie
+  // in Orvane.Server.HTTP.Commom.h): the session's download links serve a
+  // request only with it. Empty: no browser known, nothing served.
+  virtual std::string BrowserKey() const { return ""; }
+  virtual void SetBrowserKey(const std::string& /*AKey*/) {}
   // The web form with that FormUUID among the active page's forms, or null.
   virtual IOrvaneForm* ActiveFormByFormUUID(const std::string& /*AFormUUID*/) { return nullptr; }
   // Runs AProc on one of the session's threads without waiting.

@@ -522,19 +522,19 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
 
 void TOrvaneServerFunctions::DownloadData(TOrvaneHTTPRequest& ARequest,
                                           TOrvaneHTTPResponse& AResponse,
-                                          TOrvaneWebSocketContext& AContext) {
-  std::string token = AContext.Token();
-  std::string uuid = AContext.OrvaneSessionUUID();
-  std::string key = ValueOf(ARequest.Header.QueryParams, "file");
-  if (key.empty()) return;
-  std::shared_ptr<IOrvaneSession> session = CheckedSession(FRoot, uuid, token);
-  if (!session) return;
-  auto downloads = session->GetFileDownloads();
-  auto it = downloads.find(key);
-  if (it == downloads.end()) return;
+                                          TOrvaneWebSocketContext& /*AContext*/) {
+  // The link's key names the file; the browser's own key (a cookie no
+  // address or log carries) must be the one of the browser showing the
+  // session's page.
+  const std::string key = ValueOf(ARequest.Header.QueryParams, "file");
+  const std::string& browser = ARequest.Header.BrowserKey;
+  if (key.empty() || browser.empty() || !FRoot) return;
+  std::shared_ptr<IOrvaneSession> session = FRoot->SessionByFileDownload(key);
+  if (!session || !TokenEquals(session->BrowserKey(), browser)) return;
+  const std::string file = session->FileDownload(key);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(it->second, ec)) return;
-  AResponse.FileName = it->second;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
+  AResponse.FileName = file;
 }
 
 void TOrvaneServerFunctions::Attach(TOrvaneBaseClass& ARoot) {

@@ -121,6 +121,18 @@ void TOrvaneHTTPHeader::ParseHeaders(std::string_view AHead) {
         AcceptLanguage = value;
       } else if (SameText(name, "content-length")) {
         ContentLength = value;
+      } else if (SameText(name, kCredentialSessionHeader)) {
+        CredentialSession = value;
+      } else if (SameText(name, kCredentialTokenHeader)) {
+        CredentialToken = value;
+      } else if (SameText(name, "sec-websocket-protocol")) {
+        for (const std::string& item : SplitString(value, ",")) {
+          std::string protocol = Trim(item);
+          if (protocol.rfind(kCredentialSessionProtocol, 0) == 0)
+            CredentialSession = protocol.substr(kCredentialSessionProtocol.size());
+          else if (protocol.rfind(kCredentialTokenProtocol, 0) == 0)
+            CredentialToken = protocol.substr(kCredentialTokenProtocol.size());
+        }
       } else if (SameText(name, "referer")) {
         Referer = value;
         RefererQueryParams = QueryItems(value);
@@ -156,6 +168,8 @@ void TOrvaneHTTPHeader::ParseHeaders(std::string_view AHead) {
             OrvaneSession = cvalue;
           else if (cname == "Vexlo_ReloadPage")
             ReloadPage = SameText(cvalue, "true");
+          else if (cname == kBrowserCookie && ValidBrowserKey(cvalue))
+            BrowserKey = cvalue;
         }
       }
       continue;
@@ -213,7 +227,7 @@ std::string SetCookieLine(const TOrvaneCookie& ACookie, const TOrvaneHTTPHeader&
   else
     line += ACookie.Value + "; Path=" + ACookie.Path;
   if (!ACookie.ScriptReadable) line += "; HttpOnly";
-  line += "; SameSite=Strict";
+  line += ACookie.SameSiteLax ? "; SameSite=Lax" : "; SameSite=Strict";
   if (ARequest.ReachedOverTLS) line += "; Secure";
   return line + "\r\n";
 }
@@ -303,12 +317,22 @@ std::shared_ptr<TOrvaneWebSocketContext> ConnectionContext(net::TContext& AConte
   return data;
 }
 
-void FillFromQuery(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
-                   bool AWithFormUUID) {
-  AContext.SetToken(ValueOf(AHeader.QueryParams, "token"));
-  AContext.SetChannelName(ValueOf(AHeader.QueryParams, "channelname"));
-  AContext.SetOrvaneSessionUUID(ValueOf(AHeader.QueryParams, "orvanesession"));
+void FillFromRequest(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
+                     bool AWithFormUUID) {
+  AContext.SetToken(AHeader.CredentialToken);
+  AContext.SetOrvaneSessionUUID(AHeader.CredentialSession);
   if (AWithFormUUID) AContext.SetFormUUID(ValueOf(AHeader.QueryParams, "FormUUID"));
+}
+
+std::string RefusalAnswer(const std::string& AStatus) {
+  return "HTTP/1.1 " + AStatus + "\r\nContent-Length: 0\r\n" + kFixedLines + "\r\n";
+}
+
+bool ValidBrowserKey(std::string_view AKey) {
+  if (AKey.size() != kBrowserKeyLength) return false;
+  for (char c : AKey)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
 }
 
 bool JSONDepthWithin(std::string_view AText, int AMaxDepth) {

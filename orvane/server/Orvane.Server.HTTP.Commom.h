@@ -43,6 +43,13 @@ struct TOrvaneHTTPHeader {
   std::string Content;
   bool ReloadPage = false;
   std::string Token, OrvaneSession;
+  // The page's credentials, never taken from the address (see
+  // kOrvaneWebSocketProtocol): from the headers X-Orvane-Session and
+  // X-Orvane-Token, or from the WebSocket protocol list.
+  std::string CredentialSession, CredentialToken;
+  // The browser's key, from the cookie kBrowserCookie (empty when absent or
+  // malformed).
+  std::string BrowserKey;
   std::string Connection, Upgrade, SecWebSocketKey;
   std::string Boundary;
   // Whether a request line ("GET /", "POST /" or "HEAD /") was found.
@@ -110,8 +117,9 @@ std::string FixedLines(std::string_view ACacheControl);
 inline const std::string kFixedLines = FixedLines("no-store");
 
 // A cookie the server sets. Its attributes are decided in one place
-// (SetCookieLine): SameSite=Strict always (no other site's page or link
-// carries it), HttpOnly unless the page's scripts read it, Secure when the
+// (SetCookieLine): SameSite=Strict (no other site's page or link carries
+// it) unless SameSiteLax asks for Lax (a link from another site carries it,
+// no other site's request does), HttpOnly unless the page's scripts read it, Secure when the
 // browser reached the site over TLS.
 struct TOrvaneCookie {
   std::string Name{};
@@ -121,6 +129,7 @@ struct TOrvaneCookie {
   bool ScriptReadable = false;
   // Clears it in the browser (the value is ignored).
   bool Clear = false;
+  bool SameSiteLax = false;
 };
 // The Set-Cookie header line (CRLF included) of ACookie in the answer to
 // ARequest.
@@ -138,6 +147,31 @@ std::string OriginFromText(std::string_view AText);
 // The origins of a comma-separated list (blanks around them dropped).
 // Throws std::invalid_argument naming the first one that is no origin.
 std::vector<std::string> ParseOriginList(const std::string& AList);
+
+// A page proves its session without putting anything in an address (proxies
+// and logs keep addresses). Its WebSocket upgrade offers the protocols
+// "orvane", "orvane.session." + UUID and "orvane.token." + token, and the
+// server takes "orvane"; every other request of the page carries the
+// headers X-Orvane-Session (UUID) and X-Orvane-Token.
+inline const std::string kOrvaneWebSocketProtocol = "orvane";
+inline const std::string kCredentialSessionProtocol = "orvane.session.";
+inline const std::string kCredentialTokenProtocol = "orvane.token.";
+inline const std::string kCredentialSessionHeader = "X-Orvane-Session";
+inline const std::string kCredentialTokenHeader = "X-Orvane-Token";
+
+// The cookie that names the browser (HttpOnly, set by the page answer when
+// the browser has none): a session's download and picture links serve only
+// a request that carries the key of the browser showing the page, so a
+// link copied from a log or a proxy opens nothing elsewhere.
+inline const std::string kBrowserCookie = "Vexlo_Browser";
+constexpr size_t kBrowserKeyLength = 32;
+// Whether a text has the form of a browser key (kBrowserKeyLength letters).
+bool ValidBrowserKey(std::string_view AKey);
+
+
+// A whole answer that refuses a request: the status line ("403 Forbidden",
+// "404 Not Found"), no body. A refusal says no more than its status.
+std::string RefusalAnswer(const std::string& AStatus);
 
 // The per-connection state. A push or a per-page disconnect may read and
 // change it from another thread, so every field is reached under its lock.
@@ -200,10 +234,11 @@ class TOrvaneWebSocketContext : public net::TContextData {
 
 // The state of a connection, made on first use.
 std::shared_ptr<TOrvaneWebSocketContext> ConnectionContext(net::TContext& AContext);
-// Takes the page's identifiers from the request's query: "token",
-// "channelname", "orvanesession" and, with AWithFormUUID, "FormUUID".
-void FillFromQuery(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
-                   bool AWithFormUUID);
+// Takes the page's identifiers from the request: its credentials (never the
+// query's "token" or "orvanesession") and, with AWithFormUUID, the query's
+// "FormUUID", which names a form of the page and proves nothing.
+void FillFromRequest(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
+                     bool AWithFormUUID);
 
 enum class TWebSocketMessageType {
   wsNone,

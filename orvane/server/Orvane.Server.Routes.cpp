@@ -16,9 +16,13 @@ bool Contains(const std::string& AText, const char* APart) {
   return AText.find(APart) != std::string::npos;
 }
 
+// "reconnect" relative to the page's folder (also under a proxy's
+// sub-path); the page's credentials come in its headers.
 bool IsReconnectProbe(const TOrvaneRouteRequest& ARequest) {
-  return ARequest.Header.WebMethod == TWebMethod::wmtHEAD &&
-         Contains(ARequest.Header.Path, "reconnect?token=");
+  static const std::string kEnd = "/reconnect";
+  const std::string path = ARequest.Header.PathWithoutParams();
+  return ARequest.Header.WebMethod == TWebMethod::wmtHEAD && path.size() >= kEnd.size() &&
+         path.compare(path.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
 }
 
 bool IsUpload(const TOrvaneRouteRequest& ARequest) {

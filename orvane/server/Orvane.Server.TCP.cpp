@@ -177,18 +177,25 @@ void TOrvaneServerTCP::DoReceiveMessage(const std::string& AText, TOrvaneWebSock
       session->RenewExpireDate();
     if (OnReceiveMessage) OnReceiveMessage(message, AContext, AAnswer);
   } catch (const EOrvaneProtocolError&) {
-    LogMessage(AText, nullptr);
+    LogMessage(AText, nullptr, AContext);
     throw;
   }
-  LogMessage(AText, &message);
+  LogMessage(AText, &message, AContext);
 }
 
-void TOrvaneServerTCP::LogMessage(const std::string& AText,
-                                  const TOrvaneWebSocketMessage* AMessage) const {
+void TOrvaneServerTCP::LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage,
+                                  const TOrvaneWebSocketContext& AContext) const {
   // Messages carry tokens, session identifiers and what people type
-  // (passwords among it): by default only their shape is logged.
+  // (passwords among it): by default only their shape is logged. The
+  // debugging switch shows what was typed, but never the page's credentials.
   if (LogMessageText) {
-    core::LogInfo(kLogArea, AText.size() > 2000 ? AText.substr(0, 2000) + "..." : AText);
+    std::string text = AText.size() > 2000 ? AText.substr(0, 2000) + "..." : AText;
+    for (const std::string& secret : {AContext.Token(), AContext.OrvaneSessionUUID()}) {
+      if (secret.empty()) continue;
+      for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, secret.size(), "***");
+    }
+    core::LogInfo(kLogArea, text);
     return;
   }
   std::string line = "mensagem de " + std::to_string(AText.size()) + " bytes";
@@ -447,10 +454,9 @@ void TOrvaneServerTCP::CloseAllConnection() {
 void AnswerReconnectProbe(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                           net::TContext& AContext) {
   const TOrvaneHTTPHeader& h = ARequest.Header;
-  std::string token = ValueOf(h.QueryParams, "token");
-  std::string uuid = ValueOf(h.QueryParams, "orvanesession");
   IOrvaneBaseClass* root = AServer.OrvaneBaseClass;
-  bool valid = root && !token.empty() && root->SessionValid(token, uuid);
+  bool valid = root && !h.CredentialToken.empty() &&
+               root->SessionValid(h.CredentialToken, h.CredentialSession);
   std::string answer = valid ? "HTTP/1.1 202 Accepted\r\n" : "HTTP/1.1 401 Unauthorized\r\n";
   AContext.Connection().Write(answer + kFixedLines + kCRLF);
 }
@@ -460,29 +466,27 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   const TOrvaneHTTPHeader& h = ARequest.Header;
   auto context = ConnectionContext(AContext);
   net::TIOHandler& io = AContext.Connection();
-  if (context->Token().empty()) {
-    FillFromQuery(*context, h, true);
-    context->SetChannelName(h.Path.find("/websocket/connectionparams") != std::string::npos
-                                ? "OrvaneSocketConnection"
-                                : "OrvaneSocketResponse");
-  }
-  std::string token = context->Token();
-  std::shared_ptr<IOrvaneSession> session = context->OrvaneSession();
-  if (!token.empty()) {
-    if (session) {
-      if (!TokenEquals(session->GetToken(), token)) {
-        io.Disconnect();
-        return;
-      }
-    } else {
-      session = CheckedSession(AServer.OrvaneBaseClass, context->OrvaneSessionUUID(), token);
-      if (!session) {
-        io.Disconnect();
-        return;
-      }
-      context->SetOrvaneSession(session);
+  FillFromRequest(*context, h, true);
+  context->SetChannelName(h.Path.find("/websocket/connectionparams") != std::string::npos
+                              ? "OrvaneSocketConnection"
+                              : "OrvaneSocketResponse");
+  // Only a page of a live session gets a WebSocket: anything else is
+  // refused before the upgrade.
+  std::shared_ptr<IOrvaneSession> session =
+      CheckedSession(AServer.OrvaneBaseClass, context->OrvaneSessionUUID(), context->Token());
+  if (!session) {
+    try {
+      io.Write(RefusalAnswer("403 Forbidden"));
+    } catch (const net::ESocketError&) {
+      // The browser went away: nobody to tell.
     }
+    io.CloseGracefully();
+    return;
   }
+  context->SetOrvaneSession(session);
+  // The page's browser, proven by the session's credentials: the session's
+  // links serve its key from now on (another tab may have set a new one).
+  if (!h.BrowserKey.empty()) session->SetBrowserKey(h.BrowserKey);
   {
     // Established under the list lock, so a push walking the list sees the
     // connection either before or after, never half set up; the answer is
@@ -491,9 +495,10 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     // send buffer takes these few bytes at once: nobody waits on the lock.
     auto lock = AServer.LockList();
     try {
-      io.Write(std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
-               "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
-               WebSocketAcceptKey(h.SecWebSocketKey) + "\r\n\r\n");
+      io.Write(
+          std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
+          "Connection: Upgrade\r\nSec-WebSocket-Accept: " + WebSocketAcceptKey(h.SecWebSocketKey) +
+          "\r\nSec-WebSocket-Protocol: " + kOrvaneWebSocketProtocol + "\r\n\r\n");
     } catch (const net::ESocketError&) {
       // The browser went away; the connection's loop ends at its first read.
     }
@@ -502,11 +507,9 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   }
   ++AServer.FWebSockets;
   context->SetCountedWebSocket();
-  if (session) {
-    session->IncOpenedConnections();
-    context->SetCountedSession(session);
-    AServer.NotifyController(TSessionChangeType::sctStabilizedConnectioSession, session);
-  }
+  session->IncOpenedConnections();
+  context->SetCountedSession(session);
+  AServer.NotifyController(TSessionChangeType::sctStabilizedConnectioSession, session);
 }
 
 }  // namespace orvane

@@ -57,14 +57,14 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   // Milliseconds a connection has, in all, to send its request head, and
   // may wait between pieces of a request body.
   std::atomic<int> RequestTimeout{30000};
-  // An upgraded connection without a session (allowed without a token)
-  // takes only small frames and is closed when no frame arrives within
+  // An upgraded connection without a session (one whose session was taken
+  // from it while it closes) takes only small frames and is closed when no frame arrives within
   // SessionlessIdleTimeout milliseconds.
   std::atomic<uint64_t> SessionlessMaxFrameLength{64 * 1024};
   std::atomic<int> SessionlessIdleTimeout{60000};
-  // Logs the whole text of every received message, tokens and typed values
-  // included: for debugging only. Otherwise only its type, operation name
-  // and length are logged.
+  // Logs the whole text of every received message, typed values included
+  // (the page's token and session identifier blanked): for debugging only. Otherwise only its type,
+  // operation name and length are logged.
   std::atomic<bool> LogMessageText{false};
 
   // The session registry consulted by the routes; set by the engine root.
@@ -150,8 +150,9 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
 
   void NotifyController(TSessionChangeType AType, const std::shared_ptr<IOrvaneSession>& ASession);
   // One log line per received message (AMessage null: the message was
-  // refused).
-  void LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage) const;
+  // refused) on the connection of AContext.
+  void LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage,
+                  const TOrvaneWebSocketContext& AContext) const;
 
   // guards the node name, the trusted proxies and the allowed origins
   mutable std::mutex FNodeLock;
@@ -173,9 +174,10 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   std::shared_ptr<net::TServerIOHandlerSSL> FOpenSSL;
 };
 
-// The WebSocket routes: the upgrade of a page's connection, and the probe
-// of a page that lost it ("HEAD reconnect?token=": 202 while its session
-// lives, 401 otherwise).
+// The WebSocket routes: the upgrade of a page's connection (refused with 403
+// unless it carries a live session's credentials), and the probe of a page
+// that lost it ("HEAD reconnect" with the page's credential headers: 202
+// while its session lives, 401 otherwise).
 void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                    net::TContext& AContext);
 void AnswerReconnectProbe(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,

@@ -12,12 +12,18 @@
 #include "orvane/server/Orvane.Server.Multipart.h"
 #include "orvane/server/Orvane.Server.TCP.h"
 #include "orvane/server/Orvane.Session.Work.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
 namespace {
 
 const char* const kCRLF = "\r\n";
+
+// What the page is told when its files could not be written: the reason
+// (a path of this machine) goes to the log only.
+const char* const kNotWritten = "Não foi possível gravar os arquivos enviados. Tente novamente.";
+const char* const kNoSession = "Esta página não está mais ligada ao servidor. Recarregue a página.";
 
 // A refused upload: the reason for the page, and the status it goes with.
 struct TUploadRefusal {
@@ -49,7 +55,7 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   const TOrvaneHTTPHeader& h = ARequest.Header;
   const uint64_t maxContent = AServer.MaxContentLength;
   TOrvaneWebSocketContext context;
-  FillFromQuery(context, h, true);
+  FillFromRequest(context, h, true);
   int64_t length = StrToInt64Def(h.ContentLength, 0);
   if (h.Boundary.empty() || length <= 0) return;
   net::TIOHandler& io = AContext.Connection();
@@ -61,7 +67,10 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   }
   auto session =
       CheckedSession(AServer.OrvaneBaseClass, context.OrvaneSessionUUID(), context.Token());
-  if (!session) return;
+  if (!session) {
+    WriteUploadAnswer(io, "403 Forbidden", kNoSession, static_cast<uint64_t>(length), maxContent);
+    return;
+  }
   context.SetOrvaneSession(session);
 
   // The form the files are for, and the limits of the upload its page
@@ -110,6 +119,10 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     refusal = {AStatus, AMessage};
     return false;
   };
+  auto notWritten = [&](const std::exception& AError) {
+    core::LogError("orvane", std::string("arquivo enviado não gravado: ") + AError.what());
+    return refuse("500 Internal Server Error", kNotWritten);
+  };
   TMultipartReader::THandlers handlers;
   handlers.OnFileBegin = [&](const std::string& AFileName) {
     ++count;
@@ -130,7 +143,7 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     try {
       writer = std::make_unique<TUploadFileWriter>(session->PathSession(), current);
     } catch (const std::exception& e) {
-      return refuse("500 Internal Server Error", e.what());
+      return notWritten(e);
     }
     return true;
   };
@@ -147,7 +160,7 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     try {
       writer->Write(AData);
     } catch (const std::exception& e) {
-      return refuse("500 Internal Server Error", e.what());
+      return notWritten(e);
     }
     return true;
   };
@@ -155,7 +168,7 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     try {
       saved.push_back(writer->Close());
     } catch (const std::exception& e) {
-      return refuse("500 Internal Server Error", e.what());
+      return notWritten(e);
     }
     writer.reset();
     return true;

@@ -288,18 +288,37 @@ void TOrvaneSession::ExecJS(const std::string& AScriptJS) {
   root->OrvaneServerTCP().SendWebSocketMessage(text, FToken, FUUID);
 }
 
-// A download key is a credential of one file: drawn at random, never reused
-// while the session keeps it.
+// A download key is a credential of one file: drawn at random (32 letters,
+// over 180 bits), never reused while the session keeps it. The link holds
+// nothing else: it cannot act as the session, and it serves only the
+// session's browser (BrowserKey).
 std::string TOrvaneSession::AddFileDownload(const std::string& AFullFilePath) {
   std::error_code ec;
   if (AFullFilePath.empty() || !fs::is_regular_file(AFullFilePath, ec)) return "";
-  std::string key = GenerateRandomJustString(17);
+  constexpr int kKeyLength = 32;
+  std::string key = GenerateRandomJustString(kKeyLength);
   {
     std::lock_guard<std::mutex> g(FDownloadsLock);
-    while (FFileDownloads.count(key) != 0) key = GenerateRandomJustString(17);
+    while (FFileDownloads.count(key) != 0) key = GenerateRandomJustString(kKeyLength);
     FFileDownloads[key] = AFullFilePath;
   }
-  return "/vexlo/download?file=" + key + "&token=" + FToken + "&orvanesession=" + FUUID;
+  return "/vexlo/download?file=" + key;
+}
+
+std::string TOrvaneSession::FileDownload(const std::string& AKey) const {
+  std::lock_guard<std::mutex> g(FDownloadsLock);
+  auto it = FFileDownloads.find(AKey);
+  return it == FFileDownloads.end() ? std::string() : it->second;
+}
+
+std::string TOrvaneSession::BrowserKey() const {
+  std::lock_guard<std::mutex> g(FDownloadsLock);
+  return FBrowserKey;
+}
+
+void TOrvaneSession::SetBrowserKey(const std::string& AKey) {
+  std::lock_guard<std::mutex> g(FDownloadsLock);
+  FBrowserKey = AKey;
 }
 
 void TOrvaneSession::RemoveFileDownload(const std::string& AURL) {

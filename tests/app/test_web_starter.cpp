@@ -239,10 +239,7 @@ TEST(WebStarter, StoppingANodeClosesItsSessionsAndDropsItsPages) {
   ASSERT_NE(component, nullptr);
   EXPECT_GT(component->ComponentCount(), 0);  // the login form
   testnet::TClient socket(port);
-  ASSERT_NE(orvanetest::UpgradeRequest(socket,
-                                       "/websocket/connectionparams?token=" + session->GetToken() +
-                                           "&orvanesession=" + session->GetUUID())
-                .find(" 101 "),
+  ASSERT_NE(orvanetest::PageUpgrade(socket, session->GetToken(), session->GetUUID()).find(" 101 "),
             std::string::npos);
 
   node->Stop();

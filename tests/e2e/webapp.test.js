@@ -148,8 +148,9 @@ test("the application in the browser", async (t) => {
     const after = await page.evaluate(() => connectionInfo.orvanesession);
     assert.notEqual(after, before);
     // The old session is gone: its identifiers open nothing any more.
-    const probe = await fetch(server.url(`/reconnect?token=x&orvanesession=${before}`), {
+    const probe = await fetch(server.url("/reconnect"), {
       method: "HEAD",
+      headers: { "X-Orvane-Session": before, "X-Orvane-Token": "x" },
     });
     assert.equal(probe.status, 401);
     // The menu bar's Sair does the same.
@@ -160,10 +161,10 @@ test("the application in the browser", async (t) => {
     await settled(page);
     await page.click("#MENU_SAIR1");
     await page.locator("#EDTLOGIN").waitFor();
-    // A grid of the ended session asking for its rows gets no answer.
+    // A grid of the ended session asking for its rows is refused.
     record.assertClean({
-      failed: (r) => RELOADS.failed(r) || (r.failure === "net::ERR_EMPTY_RESPONSE" && /jqgrid/.test(r.url)),
-      error: (e) => /Error in Grid|ERR_EMPTY_RESPONSE/.test(e),
+      failed: (r) => RELOADS.failed(r) || (r.status === 403 && /jqgrid/.test(r.url)),
+      error: (e) => /Error in Grid|status of 403/.test(e),
     });
   });
 
@@ -220,18 +221,24 @@ test("the application in the browser", async (t) => {
     await page.click("#uploadButton");
     await waitFor(async () => (await logo.getAttribute("src")) !== first, "new logo");
     const src = await logo.getAttribute("src");
-    assert.match(src, /^\/vexlo\/download\?file=[A-Za-z]+&token=[^&]+&orvanesession=[^&]+$/);
+    // Named by a key of its own, nothing of the session.
+    assert.match(src, /^\/vexlo\/download\?file=[A-Za-z]{32}$/);
     // The page shows it: the browser read it through the session's route.
     await waitFor(() => logo.evaluate((img) => img.complete && img.naturalWidth === 24), "shown");
     // Loading a picture edits the record, as on the desktop.
     await waitFor(() => inTab(page, "BTNSALVAR").isEnabled(), "Salvar enabled");
     await inTab(page, "BTNSALVAR").click();
     await waitFor(() => inTab(page, "BTNSALVAR").isDisabled(), "saved");
-    // Without the session's credentials the picture is not served.
-    const status = await fetch(server.url(src.replace(/token=[^&]+/, "token=x")))
-      .then((r) => r.status)
-      .catch(() => 0);
-    assert.notEqual(status, 200);
+    // Only the browser showing the page gets the picture: the same address
+    // from elsewhere (no cookie, or another browser's) gets nothing.
+    const cookies = await page.context().cookies();
+    const own = cookies.find((c) => c.name === "Vexlo_Browser");
+    assert.ok(own && own.httpOnly, JSON.stringify(cookies));
+    const fetchLogo = (cookie) =>
+      fetch(server.url(src), { headers: cookie ? { cookie } : {} }).then((r) => r.status);
+    assert.equal(await fetchLogo(`Vexlo_Browser=${own.value}`), 200);
+    assert.equal(await fetchLogo(""), 404);
+    assert.equal(await fetchLogo(`Vexlo_Browser=${"x".repeat(32)}`), 404);
     record.assertClean(RELOADS);
   });
 

@@ -110,9 +110,7 @@ inline std::string ParameterValue(const std::string& AValue) {
 class TPageSocket {
  public:
   TPageSocket(int APort, const TPage& APage) : FPage(APage), FClient(APort) {
-    std::string head = orvanetest::UpgradeRequest(
-        FClient, "/websocket/connectionparams?token=" + APage.Token +
-                     "&orvanesession=" + APage.UUID + "&channelname=OrvaneCallBack");
+    std::string head = orvanetest::PageUpgrade(FClient, APage.Token, APage.UUID);
     if (head.find(" 101 ") == std::string::npos)
       throw std::runtime_error("WebSocket recusado: " + head.substr(0, 80));
   }
@@ -172,9 +170,9 @@ class TPageSocket {
       if (scripts.find(AText) != std::string::npos) return scripts;
       last += (last.empty() ? "" : " | ") + scripts.substr(0, 300);
     }
-    throw std::runtime_error("nenhum script com \"" + AText + "\" chegou" +
-                             (last.empty() ? std::string()
-                                           : " (chegaram: " + last.substr(0, 2000) + ")"));
+    throw std::runtime_error(
+        "nenhum script com \"" + AText + "\" chegou" +
+        (last.empty() ? std::string() : " (chegaram: " + last.substr(0, 2000) + ")"));
   }
 
   const TPage& Page() const { return FPage; }

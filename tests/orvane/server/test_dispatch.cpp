@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "orvane/server/Orvane.Server.Functions.h"
 #include "platform/ui/StdCtrls.h"
@@ -334,26 +335,45 @@ TEST_F(OrvaneDispatch, PopupsAndFocusReachTheForm) {
 TEST_F(OrvaneDispatch, DownloadLinksServeTheFileWhileTheSessionLives) {
   auto file = E.Dir / "relatorio.txt";
   std::ofstream(file, std::ios::binary) << "conteúdo";
+  // The browser showing the page, as its WebSocket told the session.
+  const std::string browser(kBrowserKeyLength, 'b');
+  Session->SetBrowserKey(browser);
   Session->SendFile(file.string(), false, "");
   std::string script = nlohmann::json::parse(NextFrame(*Main))["ExecJS"][0];
   size_t at = script.find("/vexlo/download?file=");
   ASSERT_NE(at, std::string::npos);
   std::string url = script.substr(at, script.find('"', at) - at);
-  auto get = [&](const std::string& APath) {
+  // The link names its file by a key of its own (over 128 bits) and holds
+  // nothing of the session.
+  EXPECT_TRUE(std::regex_match(url, std::regex("/vexlo/download\\?file=[A-Za-z]{32}"))) << url;
+  for (const std::string& secret : {Session->GetToken(), Session->GetUUID()})
+    EXPECT_EQ(script.find(secret), std::string::npos) << script;
+  auto get = [&](const std::string& APath, const std::string& ACookie) {
     TClient c(E.Port);
-    c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+              (ACookie.empty() ? "" : "Cookie: Vexlo_Browser=" + ACookie + "\r\n") + "\r\n");
     return c.ReadAll();
   };
   std::string expected =
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: 9\r\n" +
       orvane::kFixedLines + "\r\nconteúdo";
-  EXPECT_EQ(get(url), expected);
-  EXPECT_EQ(get(url), expected);  // the link works again
-  std::string wrongToken = url;
-  wrongToken.replace(wrongToken.find("&token=") + 7, 24, std::string(24, 'X'));
-  EXPECT_EQ(get(wrongToken), "");
+  const std::string notFound = orvane::RefusalAnswer("404 Not Found");
+  EXPECT_EQ(get(url, browser), expected);
+  EXPECT_EQ(get(url, browser), expected);  // the link works again
+  // Replayed from another browser (no cookie, another one), even with the
+  // session's credentials added to the address: nothing.
+  EXPECT_EQ(get(url, ""), notFound);
+  EXPECT_EQ(get(url, std::string(kBrowserKeyLength, 'c')), notFound);
+  EXPECT_EQ(get(url + "&token=" + Session->GetToken() + "&orvanesession=" + Session->GetUUID(), ""),
+            notFound);
+  // The key is no credential of the session: it opens no WebSocket.
+  {
+    TClient c(E.Port);
+    const std::string key = url.substr(url.find('=') + 1);
+    EXPECT_EQ(orvanetest::PageUpgrade(c, key, Session->GetUUID()).rfind("HTTP/1.1 403", 0), 0u);
+  }
   std::filesystem::remove(file);
-  EXPECT_EQ(get(url), "");
+  EXPECT_EQ(get(url, browser), notFound);
 }
 
 TEST_F(OrvaneDispatch, GridRequestsForAGoneGridAreAnsweredNotDropped) {
@@ -362,13 +382,12 @@ TEST_F(OrvaneDispatch, GridRequestsForAGoneGridAreAnsweredNotDropped) {
     c.TrySend(ARequest);
     return c.ReadAll();
   };
-  const std::string query = "controlid=grdDados&eventid=" + LoadID +
-                            "&token=" + Session->GetToken() +
-                            "&orvanesession=" + Session->GetUUID();
+  const std::string query = "controlid=grdDados&eventid=" + LoadID;
+  const std::string page = orvanetest::CredentialHeaders(Session->GetToken(), Session->GetUUID());
   // The grid's tab closed while its rows were on their way: no rows.
   for (const std::string form : {"FORMX", "FORMA"}) {
     std::string answer = ask("GET /rest/json/jqgrid/get?" + query + "&FormUUID=" + form +
-                             " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + page + "\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\nContent-Type: application/json", 0), 0u) << answer;
     EXPECT_NE(answer.find("\r\n\r\n{\"page\":1,\"total\":0,\"records\":0,\"rows\":[]}"),
               std::string::npos)
@@ -377,17 +396,21 @@ TEST_F(OrvaneDispatch, GridRequestsForAGoneGridAreAnsweredNotDropped) {
   // A post to it is refused with a reason, and nothing runs.
   const std::string body = R"({"id":"1","NOME":"x"})";
   std::string post = ask("POST /rest/json/jqgrid/post?" + query +
-                         "&FormUUID=FORMX HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body);
+                         "&FormUUID=FORMX HTTP/1.1\r\nHost: 127.0.0.1\r\n" + page +
+                         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(post.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << post;
   EXPECT_NE(post.find("\"status\":\"error\""), std::string::npos) << post;
   EXPECT_NE(post.find("foi fechado"), std::string::npos) << post;
-  // Without the session's token nothing is answered at all.
-  std::string forged = query;
-  forged.replace(forged.find("&token=") + 7, 24, std::string(24, 'X'));
-  EXPECT_EQ(ask("GET /rest/json/jqgrid/get?" + forged +
-                "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
-            "");
+  // Without the session's token: refused, and nothing runs.
+  const std::string forged =
+      orvanetest::CredentialHeaders(std::string(24, 'X'), Session->GetUUID());
+  const std::string forbidden = orvane::RefusalAnswer("403 Forbidden");
+  EXPECT_EQ(ask("GET /rest/json/jqgrid/get?" + query +
+                "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\n" + forged + "\r\n"),
+            forbidden);
+  EXPECT_EQ(ask("POST /rest/json/jqgrid/post?" + query + "&FormUUID=FORMA HTTP/1.1\r\n" + forged +
+                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body),
+            forbidden);
 }
 
 namespace {
@@ -455,9 +478,9 @@ TEST_F(OrvaneDispatch, CellPostsToADisabledOrHiddenGridAreRefused) {
     const std::string body = R"({"id":"1","NOME":"x"})";
     TClient c(E.Port);
     c.TrySend("POST /rest/json/jqgrid/post?controlid=grdEdicao&eventid=" + postID +
-              "&token=" + Session->GetToken() + "&orvanesession=" + Session->GetUUID() +
-              "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-              std::to_string(body.size()) + "\r\n\r\n" + body);
+              "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+              orvanetest::CredentialHeaders(Session->GetToken(), Session->GetUUID()) +
+              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     return c.ReadAll();
   };
   EXPECT_EQ(post().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);

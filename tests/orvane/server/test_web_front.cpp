@@ -125,17 +125,18 @@ class WebFront : public ::testing::Test {
            "\r\n" + ABody;
   }
   std::string Upload(const std::string& AHeaders, const std::string& AFileName = "a.pdf") {
-    return Request("POST", "/vexlo/upload?token=T1&orvanesession=U1&FormUUID=F1",
-                   "Content-Type: multipart/form-data; boundary=b\r\n" + AHeaders,
+    return Request("POST", "/vexlo/upload?FormUUID=F1",
+                   "Content-Type: multipart/form-data; boundary=b\r\n" +
+                       orvanetest::CredentialHeaders("T1", "U1") + AHeaders,
                    Multipart(AFileName, "conteudo"));
   }
   std::string Upgrade(const std::string& AHeaders) {
-    return "GET /websocket/connectionparams?token=T1&orvanesession=U1 HTTP/1.1\r\nHost: "
+    return "GET /websocket/connectionparams HTTP/1.1\r\nHost: "
            "127.0.0.1:" +
            std::to_string(Port) +
            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
-           AHeaders + "\r\n";
+           orvanetest::CredentialProtocols("T1", "U1") + AHeaders + "\r\n";
   }
   // The head of an upgrade's answer (the connection stays open when it is
   // accepted).
@@ -225,25 +226,25 @@ TEST_F(WebFront, EveryKindOfAnswerCarriesTheSecurityHeaders) {
        "HTTP/1.1 200", keptAYear},
       {"redirect", Request("GET", "/favicon.ico"), "HTTP/1.1 302", "no-store"},
       {"grid rows",
-       Request("GET", "/rest/json/jqgrid/get?token=T1&orvanesession=U1&FormUUID=F1&eventid=E"),
+       Request("GET", "/rest/json/jqgrid/get?FormUUID=F1&eventid=E", orvanetest::CredentialHeaders("T1", "U1")),
        "HTTP/1.1 200", "no-store"},
       {"grid post",
-       Request("POST", "/rest/json/jqgrid/post?token=T1&orvanesession=U1&FormUUID=F1&eventid=E", "",
+       Request("POST", "/rest/json/jqgrid/post?FormUUID=F1&eventid=E", orvanetest::CredentialHeaders("T1", "U1"),
                "{\"NOME\":\"x\"}"),
        "HTTP/1.1 200", "no-store"},
-      {"download", Request("GET", "/vexlo/download?file=KEY&token=T1&orvanesession=U1"),
+      {"download", Request("GET", "/vexlo/download?file=KEY"),
        "HTTP/1.1 200", "no-store"},
       {"health", Request("GET", "/health"), "HTTP/1.1 200", "no-store"},
       {"health head", Request("HEAD", "/health"), "HTTP/1.1 200", "no-store"},
-      {"reconnect probe", Request("HEAD", "/reconnect?token=T1&orvanesession=U1"), "HTTP/1.1 202",
+      {"reconnect probe", Request("HEAD", "/reconnect", orvanetest::CredentialHeaders("T1", "U1")), "HTTP/1.1 202",
        "no-store"},
-      {"reconnect probe refused", Request("HEAD", "/reconnect?token=T9&orvanesession=U1"),
+      {"reconnect probe refused", Request("HEAD", "/reconnect", orvanetest::CredentialHeaders("T9", "U1")),
        "HTTP/1.1 401", "no-store"},
       {"upload", Upload(""), "HTTP/1.1 200", "no-store"},
       {"upload refused", Upload("", "a.exe"), "HTTP/1.1 415", "no-store"},
       {"upload too large",
-       Request("POST", "/vexlo/upload?token=T1&orvanesession=U1&FormUUID=F1",
-               "Content-Type: multipart/form-data; boundary=b\r\n",
+       Request("POST", "/vexlo/upload?FormUUID=F1",
+               "Content-Type: multipart/form-data; boundary=b\r\n" + orvanetest::CredentialHeaders("T1", "U1"),
                Multipart("a.pdf", std::string(40, 'x'))),
        "HTTP/1.1 413", "no-store"},
       {"other origin refused", Upgrade(foreign), "HTTP/1.1 403", "no-store"},
@@ -319,17 +320,16 @@ TEST_F(WebFront, SameOriginRoutesRefuseOtherOrigins) {
       {"grid post",
        [&](const std::string& AHeaders) {
          int before = GridCalls;
-         std::string answer = Ask(Request(
-             "POST", "/rest/json/jqgrid/post?token=T1&orvanesession=U1&FormUUID=F1&eventid=E",
-             AHeaders, "{\"NOME\":\"x\"}"));
+         std::string answer =
+             Ask(Request("POST", "/rest/json/jqgrid/post?FormUUID=F1&eventid=E",
+                         orvanetest::CredentialHeaders("T1", "U1") + AHeaders, "{\"NOME\":\"x\"}"));
          EXPECT_EQ(GridCalls - before, answer.rfind("HTTP/1.1 200", 0) == 0 ? 1 : 0);
          return answer.rfind("HTTP/1.1 200", 0) == 0;
        }},
       {"grid rows",
        [&](const std::string& AHeaders) {
-         return Ask(Request("GET",
-                            "/rest/json/jqgrid/get?token=T1&orvanesession=U1&FormUUID=F1&eventid=E",
-                            AHeaders))
+         return Ask(Request("GET", "/rest/json/jqgrid/get?FormUUID=F1&eventid=E",
+                            orvanetest::CredentialHeaders("T1", "U1") + AHeaders))
                     .rfind("HTTP/1.1 200", 0) == 0;
        }},
       {"upload",
