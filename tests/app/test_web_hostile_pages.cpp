@@ -212,14 +212,15 @@ class WebHostilePages : public app_testing::WebEngineTest {
     c.TrySend(ARaw);
     return c.ReadAll();
   }
-  std::string Get(const std::string& APath) {
+  // AHeaders: more header lines ("Name: value\r\n" each).
+  std::string Get(const std::string& APath, const std::string& AHeaders = "") {
     return Ask("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) +
-               "\r\n\r\n");
+               "\r\n" + AHeaders + "\r\n");
   }
 };
 
-// The upload of a page: its address (the session's and the form's
-// identifiers in its query) and a multipart body for one file.
+// The upload of a page: its address (the form's identifier in its query),
+// the head with the page's credentials and a multipart body for one file.
 std::string UploadPath(const webclient::TPage& APage) {
   size_t at = APage.HTML.find("url: \"/vexlo/upload?");
   if (at == std::string::npos) throw std::runtime_error("página sem envio de arquivos");
@@ -227,10 +228,10 @@ std::string UploadPath(const webclient::TPage& APage) {
   return APage.HTML.substr(at, APage.HTML.find('"', at) - at);
 }
 
-std::string UploadHead(const std::string& APath, size_t ALength) {
+std::string UploadHead(const webclient::TPage& APage, const std::string& APath, size_t ALength) {
   return "POST " + APath +
-         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=limite\r\n"
-         "Content-Length: " +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=limite\r\n" +
+         orvanetest::CredentialHeaders(APage.Token, APage.UUID) + "Content-Length: " +
          std::to_string(ALength) + "\r\n\r\n";
 }
 
@@ -344,7 +345,8 @@ TEST_F(WebHostilePages, EventsForWhatThePageDoesNotShowRunNothing) {
   size_t at = staff.Page().HTML.find(marker);
   ASSERT_NE(at, std::string::npos);
   std::string rows =
-      Get("/" + staff.Page().HTML.substr(at, staff.Page().HTML.find_first_of("'\"", at) - at));
+      Get("/" + staff.Page().HTML.substr(at, staff.Page().HTML.find_first_of("'\"", at) - at),
+          orvanetest::CredentialHeaders(staff.Page().Token, staff.Page().UUID));
   EXPECT_EQ(rows.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << rows.substr(0, 200);
   EXPECT_NE(rows.find("\r\n\r\n[{\"ID_SITUACAO\":1,\"NOME_SITUACAO\":\"Aberta\""),
             std::string::npos)
@@ -422,10 +424,14 @@ TEST_F(WebHostilePages, TheRealPagesCarryTheSecurityHeaders) {
   const std::string logo =
       ReadFile(fs::path(std::getenv("TAMBLO_SOURCE_DIR")) / "wwwroot" / "img" / "logo.png");
   std::string body = UploadBody("logo.png", logo);
-  secured(Ask(UploadHead(UploadPath(staff.Page()), body.size()) + body), "no-store");
+  secured(Ask(UploadHead(staff.Page(), UploadPath(staff.Page()), body.size()) + body), "no-store");
   std::string pushed = staff.Socket().WaitForScript("/vexlo/download?file=");
   at = pushed.find("/vexlo/download?file=");
-  std::string picture = Get(pushed.substr(at, pushed.find('"', at) - at));
+  // Served to the browser showing the page only (its key in a cookie).
+  const std::string key = Session(staff)->BrowserKey();
+  ASSERT_FALSE(key.empty());
+  std::string picture = Get(pushed.substr(at, pushed.find('"', at) - at),
+                            "Cookie: " + orvane::kBrowserCookie + "=" + key + "\r\n");
   EXPECT_EQ(picture.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << picture.substr(0, 200);
   secured(picture, "no-store");
 }
@@ -446,7 +452,7 @@ TEST_F(WebHostilePages, TheLogoUploadHoldsTheDesktopsRuleAndLeavesNothingBehind)
   for (size_t size : {size_t(1048577), size_t(3) << 20}) {
     SCOPED_TRACE(size);
     std::string body = UploadBody("grande.png", logo + std::string(size - logo.size(), 'x'));
-    std::string answer = Ask(UploadHead(path, body.size()) + body);
+    std::string answer = Ask(UploadHead(staff.Page(), path, body.size()) + body);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413 ", 0), 0u) << answer.substr(0, 200);
     EXPECT_NE(answer.find("\r\n\r\nA imagem selecionado é maior que 1mb"), std::string::npos);
     EXPECT_TRUE(FilesLike(folder, "grande").empty());
@@ -458,7 +464,7 @@ TEST_F(WebHostilePages, TheLogoUploadHoldsTheDesktopsRuleAndLeavesNothingBehind)
 
   // A logo within the rule reaches the form.
   std::string body = UploadBody("logo.png", logo);
-  EXPECT_EQ(Ask(UploadHead(path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   OnSession(*session, [&] {
     ui::TTabSheet* sheet = FTDI->PageControl()->ActivePage();
     ASSERT_TRUE(sheet && sheet->ControlCount() == 1);
@@ -471,14 +477,14 @@ TEST_F(WebHostilePages, TheLogoUploadHoldsTheDesktopsRuleAndLeavesNothingBehind)
   {
     std::string whole = UploadBody("parcial.png", logo + std::string(600000, 'x'));
     testnet::TClient browser(Port);
-    browser.Send(UploadHead(path, whole.size()) + whole.substr(0, whole.size() / 2));
+    browser.Send(UploadHead(staff.Page(), path, whole.size()) + whole.substr(0, whole.size() / 2));
     ASSERT_TRUE(Eventually([&] { return !FilesLike(folder, "parcial").empty(); }));
   }
   EXPECT_TRUE(Eventually([&] { return FilesLike(folder, "parcial").empty(); }));
 
   // The session's folder keeps its latest uploads only.
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(Ask(UploadHead(path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
     EXPECT_EQ(FilesLike(folder, "logo").size(), std::min<size_t>(size_t(i) + 2, 16)) << i;
   }
 }
