@@ -550,7 +550,16 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
   session->ExecThread(false, [callback, parameters, session, FormUUID, LockClient] {
     std::string result;
     try {
-      callback->Execute(parameters, result);
+      try {
+        callback->Execute(parameters, result);
+      } catch (const core::EAbort&) {
+        throw;
+      } catch (const std::exception& e) {
+        // As for an event's handler: the page shows it, the log names no
+        // value.
+        core::LogWarning(kLogArea, "uma chamada de retorno da página falhou; o erro foi mostrado");
+        session->ExecJS(ErrorDialogScript(e.what()));
+      }
       if (IOrvaneForm* current = session->ActiveFormByFormUUID(FormUUID)) current->DoEventHandled();
     } catch (...) {
       if (LockClient) UnLockClient(session);

@@ -274,6 +274,9 @@ TEST(OrvaneDBLookupCombobox, LongListsAndValuesBeyondTheLimit) {
   EXPECT_EQ(f.Data.State(), db::TDataSetState::dsBrowse);
   f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "3"}});
   EXPECT_EQ(f.Data.FieldByName("ID_TIPO").AsInteger(), 3);
+  // A key the page was never offered (beyond the rows sent) is refused.
+  EXPECT_THROW(f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "1100"}}), EConvertError);
+  EXPECT_EQ(f.Data.FieldByName("ID_TIPO").AsInteger(), 3);
   f.Data.Cancel();
 
   // Another record: its key shows; a record without one shows the
