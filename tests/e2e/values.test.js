@@ -125,7 +125,6 @@ async function paste(page, field, text) {
 
 /** The page has sent what was typed and the server has answered. */
 async function typedAndAnswered(page) {
-  await page.waitForTimeout(50);
   await settled(page);
 }
 
