@@ -120,6 +120,9 @@ class TOrvaneControl : public core::TComponent, public IOrvaneControl {
   const TOnSetValue& ProcSetReadOnly() const { return FProcSetReadOnly; }
   void SetProcSetReadOnly(TOnSetValue AValue) { FProcSetReadOnly = std::move(AValue); }
 
+  bool GetValueRefused() const override { return FValueRefused; }
+  void SetValueRefused(bool AValue) override { FValueRefused = AValue; }
+
   bool Initilized() const { return FInitilized; }
   // The flags the browser was last given.
   bool GetEnabledStored() const { return FStoredEnabled; }
@@ -154,6 +157,7 @@ class TOrvaneControl : public core::TComponent, public IOrvaneControl {
   bool FRequired = false;
   TOrvaneVariant FValidationGroup;
   bool FInitilized = false;
+  bool FValueRefused = false;
 };
 
 }  // namespace orvane

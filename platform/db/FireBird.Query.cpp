@@ -401,7 +401,8 @@ void TQuery::InternalDelete(const std::vector<TValue>& AValues) {
 void TQuery::ValidateFieldValue(const TField& AField, const TValue& AValue) {
   auto s = std::get_if<std::string>(&AValue);
   if (!s) return;
-  std::string encoded = Utf8ToWin1252(*s);  // throws for text WIN1252 cannot hold
+  // Throws for text WIN1252 cannot hold, naming the field.
+  std::string encoded = Utf8ToWin1252(*s, AField.GetDisplayLabel());
   if (AField.Size() > 0 && AField.DataType() == TFieldType::ftString &&
       encoded.size() > static_cast<size_t>(AField.Size()))
     throw EDatabaseError("O campo '" + AField.GetDisplayLabel() + "' aceita no máximo " +

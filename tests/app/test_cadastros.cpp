@@ -612,4 +612,47 @@ TEST_F(CadastroTest, ShowingAFormAgainKeepsTheEditInProgress) {
   EXPECT_EQ(tpu->DBEdit2->Text(), "Secretaria (digitado)");
   ClickTab(tpu);
   ui::ClickOn(*tpu, "btnCancelar");
+
+TEST_F(CadastroTest, CharactersTheDatabaseCannotHoldAreRefusedWithTheirReasonAndKept) {
+  auto* f = app.Open<TfCadSituacao>();
+  const std::string before = app.Database.Scalar("SELECT COUNT(*) FROM SITUACAO");
+  // As the window does with what typing and leaving a field run: their
+  // error goes to the standard report.
+  auto input = [](const std::function<void()>& AInput) {
+    try {
+      AInput();
+    } catch (...) {
+      ui::Application->HandleException(std::current_exception());
+    }
+  };
+  struct TCase {
+    std::string Text;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"Posto 😀",
+       "O caractere \"😀\" (U+1F600) não pode ser gravado no campo 'Situação': o banco de dados "
+       "usa o conjunto de caracteres WIN1252. Remova-o e tente novamente."},
+      {"Secretaria 学校",
+       "O caractere \"学\" (U+5B66) não pode ser gravado no campo 'Situação': o banco de dados usa "
+       "o conjunto de caracteres WIN1252. Remova-o e tente novamente."},
+  };
+  // The edit takes no more than the column holds, as the page's input does.
+  EXPECT_EQ(f->DBEdit2->MaxLength(), 100);
+  ui::ClickOn(*f, "btnNovo");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    AppFixture::Headless().ClearRecords();
+    input([&] { ui::TypeInto(*f->DBEdit2, c.Text); });
+    input([&] { ui::ClickOn(*f, "btnSalvar"); });
+    // The first report names the character; nothing else is said of it.
+    ASSERT_FALSE(AppFixture::Messages().empty());
+    EXPECT_EQ(AppFixture::Messages().front(), c.Message);
+    for (const std::string& m : AppFixture::Messages())
+      EXPECT_EQ(m.find("deve ter um valor"), std::string::npos) << m;
+    EXPECT_EQ(f->DBEdit2->Text(), c.Text);
+    EXPECT_EQ(DM->qrySituacao->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(app.Database.Scalar("SELECT COUNT(*) FROM SITUACAO"), before);
+  }
+  DM->qrySituacao->Cancel();
 }

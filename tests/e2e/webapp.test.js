@@ -323,10 +323,14 @@ test("the application in the browser", async (t) => {
     const b = second.page;
     await a.locator(".tab-pane.active.show tr.jqgrow").nth(0).locator("td").first().click();
     await b.locator(".tab-pane.active.show tr.jqgrow").nth(1).locator("td").first().click();
+    // The grid tells the server of the click after it returns: typing before
+    // the chosen record reaches the field would be overwritten by it.
+    const nameA = (await gridColumn(a, "TIPO_UNIDADE"))[0];
+    const nameB = (await gridColumn(b, "TIPO_UNIDADE"))[1];
+    await waitFor(async () => (await inTab(a, "DBEDIT2").inputValue()) === nameA, "A's record shown");
+    await waitFor(async () => (await inTab(b, "DBEDIT2").inputValue()) === nameB, "B's record shown");
     await settled(a);
     await settled(b);
-    const nameA = await inTab(a, "DBEDIT2").inputValue();
-    const nameB = await inTab(b, "DBEDIT2").inputValue();
     assert.notEqual(nameA, nameB);
     await inTab(a, "DBEDIT2").fill("Editado por A");
     await inTab(b, "DBEDIT2").fill("Editado por B");

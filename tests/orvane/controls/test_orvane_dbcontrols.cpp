@@ -34,8 +34,8 @@ struct TFixture {
     Data.AddField("ATIVO", db::TFieldType::ftString, 1);
     Data.AddField("ID_TIPO", db::TFieldType::ftLargeint);
     Data.Open();
-    AddRow(1, "Ana \"<b>\"", db::EncodeDate(2024, 12, 31), db::EncodeDateTime(2024, 12, 31, 10, 30, 0),
-           "S", 1200);
+    AddRow(1, "Ana \"<b>\"", db::EncodeDate(2024, 12, 31),
+           db::EncodeDateTime(2024, 12, 31, 10, 30, 0), "S", 1200);
     AddRow(2, "Bruno", 0, db::EncodeDateTime(2025, 1, 2, 0, 0, 0), "N", 0);
     Data.First();
     Source.SetDataSet(&Data);
@@ -133,8 +133,7 @@ TEST(OrvaneDBEdit, InputTypesAndTextsFollowTheField) {
     auto* e = f.Make<TOrvaneDBEdit>(std::string("ed") + c.Field, c.Field);
     f.Render(e);
     const std::string& html = e->GetHTMLControl();
-    EXPECT_NE(html.find(std::string(c.Type) + " value=\"" + c.Value + "\"/>"),
-              std::string::npos)
+    EXPECT_NE(html.find(std::string(c.Type) + " value=\"" + c.Value + "\"/>"), std::string::npos)
         << c.Field << ": " << html;
   }
   // On the second record: no date renders empty, and a time stamp at
@@ -180,8 +179,9 @@ TEST(OrvaneDBEdit, ChangesOnTheServerArePushedQuoted) {
   auto* text = f.Make<TOrvaneDBText>("lbNome", "NOME");
   f.Render(nome);
   f.Render(text);
-  EXPECT_EQ(text->GetHTMLControl(), "<span class=\"form-control\" id=\"LBNOME\" >Ana "
-                                    "&quot;&lt;b&gt;&quot;</span>");
+  EXPECT_EQ(text->GetHTMLControl(),
+            "<span class=\"form-control\" id=\"LBNOME\" >Ana "
+            "&quot;&lt;b&gt;&quot;</span>");
   f.Form->OnAfterPageLoad();
   EXPECT_EQ(f.Pass(), "");
   f.Data.Next();
@@ -248,6 +248,9 @@ TEST(OrvaneDBCombobox, AValueOutsideTheItemsShowsAndIsKept) {
   EXPECT_EQ(f.Data.State(), db::TDataSetState::dsBrowse);
   f.State(combo, {{"id", "CBNOME"}, {"selecteditemindex", "2"}});
   EXPECT_EQ(f.Data.FieldByName("NOME").AsString(), "Carla");
+  // A position the options never had is refused, not ignored.
+  EXPECT_THROW(f.State(combo, {{"id", "CBNOME"}, {"selecteditemindex", "3"}}), EConvertError);
+  EXPECT_EQ(f.Data.FieldByName("NOME").AsString(), "Carla");
   f.Data.Cancel();
 }
 
@@ -272,6 +275,9 @@ TEST(OrvaneDBLookupCombobox, LongListsAndValuesBeyondTheLimit) {
   f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "1200"}});
   EXPECT_EQ(f.Data.State(), db::TDataSetState::dsBrowse);
   f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "3"}});
+  EXPECT_EQ(f.Data.FieldByName("ID_TIPO").AsInteger(), 3);
+  // A key the page was never offered (beyond the rows sent) is refused.
+  EXPECT_THROW(f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "1100"}}), EConvertError);
   EXPECT_EQ(f.Data.FieldByName("ID_TIPO").AsInteger(), 3);
   f.Data.Cancel();
 

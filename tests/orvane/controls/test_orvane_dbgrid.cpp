@@ -525,7 +525,8 @@ TEST(OrvaneDBGrid, ColumnModels) {
   EXPECT_EQ(m["label"], "Nome &lt;b&gt;");
   EXPECT_EQ(m["editable"], true);
   EXPECT_EQ(m["edittype"], "text");
-  EXPECT_EQ(m["width"], 165);  // (100 + 3) * 1.6 = 164.8
+  EXPECT_EQ(m["editoptions"]["maxlength"], 60);  // the cell holds no more than its field
+  EXPECT_EQ(m["width"], 165);                    // (100 + 3) * 1.6 = 164.8
   EXPECT_EQ(m["classes"], "CellEditable destaque");
   m = nlohmann::json::parse(qtd->ColModelToList());
   EXPECT_EQ(m["align"], "right");

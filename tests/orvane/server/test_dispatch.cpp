@@ -198,6 +198,25 @@ TEST_F(OrvaneDispatch, ExecEventAppliesTheStatesAndRunsTheClickOnASessionThread)
   std::string states =
       "[{\"id\":\"EDTNOME\",\"text\":\"Olá & tchau\"},{\"id\":\"edtbloqueado\",\"text\":\"x\"},"
       "{\"id\":\"EDTFALHA\",\"fail\":1},{\"id\":\"NINGUEM\",\"text\":\"y\"},{\"semid\":1}]";
+  // A state its control refuses: the others are taken, the page is told
+  // why (the field marked, the dialog giving the focus back to it) and the
+  // click does not run.
+  Send(*Main, ExecEvent("btnEntrar", ClickID, "OrvaneComponentsStatus=" + states + "&x=1", true));
+  std::string refusal = json::parse(NextFrame(*Main))["ExecJS"][0];
+  EXPECT_EQ(refusal.rfind("insertValidationFeedback(\"EDTFALHA\", false, \"estado recusado\"); "
+                          "UnLockThreadClient(); OrvaneMessageDlg(",
+                          0),
+            0u)
+      << refusal;
+  EXPECT_NE(refusal.find("\"focus\":\"EDTFALHA\""), std::string::npos) << refusal;
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
+  EXPECT_EQ(Log.Count("click"), 0u);
+  EXPECT_EQ(Nome.Text(), "Olá & tchau");
+  // Without it the click runs.
+  Nome.SetText("antes");
+  states =
+      "[{\"id\":\"EDTNOME\",\"text\":\"Olá & tchau\"},{\"id\":\"edtbloqueado\",\"text\":\"x\"},"
+      "{\"id\":\"NINGUEM\",\"text\":\"y\"},{\"semid\":1}]";
   Send(*Main, ExecEvent("btnEntrar", ClickID, "OrvaneComponentsStatus=" + states + "&x=1", true));
   EXPECT_EQ(NextFrame(*Main), Script("clicado(\"Ol\\u00e1 & tchau\");"));
   EXPECT_EQ(NextFrame(*Main), kUnlock);
@@ -265,6 +284,16 @@ TEST_F(OrvaneDispatch, CallBacksRunByIdAndNeverAnswer) {
   Send(*Main, CallBack("IDQUENAOEXISTE0000", "id=8"));
   Probe(*Main);
   EXPECT_EQ(calls.Items().size(), 1u);
+  // A callback that fails: the page shows why, then is released.
+  auto failing = Session->GetCallBacks()->Register("Falha", [](const TStringList&) -> std::string {
+    throw std::runtime_error("O registro não pôde ser gravado.");
+  });
+  Send(*Main, CallBack(failing->GetCallBackID(), ""));
+  std::string script = nlohmann::json::parse(NextFrame(*Main))["ExecJS"][0];
+  EXPECT_NE(script.find("OrvaneMessageDlg("), std::string::npos) << script;
+  EXPECT_NE(script.find(FormatValueHTML("O registro não pôde ser gravado.")), std::string::npos)
+      << script;
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
 }
 
 TEST_F(OrvaneDispatch, MessagesThatDoNotCheckOutAreDroppedSilently) {
