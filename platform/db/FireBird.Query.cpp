@@ -116,6 +116,13 @@ TConnection& TQuery::CheckConnection() const {
   return *FConnection;
 }
 
+TOperation TQuery::Operation(TWork AWork) const {
+  return {AWork, Name(), [this](const std::string& AColumn) {
+            TField* f = FindField(AColumn);
+            return f ? f->GetDisplayLabel() : std::string();
+          }};
+}
+
 std::vector<std::pair<TFieldType, TValue>> TQuery::ParamValues(
     const std::vector<std::string>& ANames) {
   std::vector<std::pair<TFieldType, TValue>> values;
@@ -132,9 +139,10 @@ void TQuery::InternalOpen(std::vector<TRecord>& ARows) {
   std::string sql = ParseSqlParams(FSQL.Text(), names);
   if (sql.find_first_not_of(" \t\r\n") == std::string::npos)
     throw EDatabaseError(Name() + ": o comando SQL está vazio");
-  Guard(Name() + ": erro ao abrir a consulta", [&] {
+  RunAttached(con, Operation(TWork::Read), [&](IAttachment* att) {
+    // A read run again after a new attachment starts over.
+    ARows.clear();
     TStatus st;
-    IAttachment* att = con.Impl().Attachment;
     TTransaction tra(att, false);
     TMessage in;
     BuildInput(att, tra.Get(), ParamValues(names), in);
@@ -249,9 +257,8 @@ void TQuery::InternalPost(const std::vector<TValue>* AOld, std::vector<TValue>& 
     }
   }
 
-  GuardWrite(Name() + ": erro ao gravar o registro", [&] {
+  RunWrite(con, Operation(TWork::Post), [&](IAttachment* att) {
     TStatus st;
-    IAttachment* att = con.Impl().Attachment;
     TTransaction tra(att, true);
     TMessage in;
     BuildInput(att, tra.Get(), params, in);
@@ -272,7 +279,7 @@ void TQuery::InternalPost(const std::vector<TValue>* AOld, std::vector<TValue>& 
         AValues[keys[k]->Index()] = v;
       }
     }
-    tra.Commit();
+    CommitWrite(tra);
   });
 }
 
@@ -290,8 +297,8 @@ void TQuery::InternalDelete(const std::vector<TValue>& AValues) {
   }
   if (params.empty())
     throw EDatabaseError(Name() + ": não há campo chave para identificar o registro");
-  GuardWrite(Name() + ": erro ao excluir o registro",
-             [&] { ExecuteCommitted(con.Impl().Attachment, sql, params); });
+  RunWrite(con, Operation(TWork::Delete),
+           [&](IAttachment* att) { ExecuteCommitted(att, sql, params); });
 }
 
 void TQuery::ValidateFieldValue(const TField& AField, const TValue& AValue) {
@@ -310,8 +317,8 @@ void TQuery::ExecSQL() {
   std::vector<std::string> names;
   std::string sql = ParseSqlParams(FSQL.Text(), names);
   auto params = ParamValues(names);
-  Guard(Name() + ": erro ao executar o comando",
-        [&] { ExecuteCommitted(con.Impl().Attachment, sql, params); });
+  RunAttached(con, Operation(TWork::Exec),
+              [&](IAttachment* att) { ExecuteCommitted(att, sql, params); });
 }
 
 }  // namespace db

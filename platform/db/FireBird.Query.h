@@ -14,6 +14,8 @@
 namespace db {
 
 class TConnection;
+struct TOperation;
+enum class TWork;
 
 enum class TParamType { ptInput, ptOutput };
 
@@ -86,6 +88,8 @@ class TQuery : public TDataSet {
   friend class TConnection;
   void SQLChanged();
   TConnection& CheckConnection() const;
+  // A statement of this query, for its messages and the log.
+  TOperation Operation(TWork AWork) const;
   std::vector<std::pair<TFieldType, TValue>> ParamValues(const std::vector<std::string>& ANames);
   TConnection* FConnection = nullptr;
   core::TStrings FSQL;

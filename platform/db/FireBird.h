@@ -25,6 +25,14 @@ struct TConnectionParams {
   std::string CharacterSet = "WIN1252";
 };
 
+// The database could not be reached: the server does not answer, or the
+// attachment broke and a new one could not be made. The message says what
+// was not done.
+class EConnectionLost : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 class TConnection : public core::TComponent {
   CORE_DECLARE_CLASS()
  public:
@@ -43,12 +51,19 @@ class TConnection : public core::TComponent {
   // The idle attachments in the pool.
   static size_t PooledCount();
 
+  // True from Open to Close. An attachment the server dropped (it
+  // restarted, the network broke) does not end it: the next statement
+  // attaches anew, and the datasets keep their rows and edits meanwhile.
   bool Connected() const;
   void SetConnected(bool AValue) { AValue ? Open() : Close(); }
-  // Attaches to the database; throws EDatabaseError with the server's reason.
+  // Attaches to the database; throws EDatabaseError saying why not
+  // (EConnectionLost when the server does not answer).
   void Open();
   // Closes the datasets that use this connection, then detaches.
   void Close();
+  // Asks the server whether it still answers, attaching anew once when it
+  // dropped the attachment; throws as a statement would.
+  void Ping();
   // "host/port:path" over TCP, or the bare path for the embedded engine.
   std::string ConnectionString() const;
 
@@ -64,7 +79,6 @@ class TConnection : public core::TComponent {
 
  private:
   friend class TQuery;
-  std::string PoolKey() const;
   void AttachQuery(TQuery* AQuery);
   void DetachQuery(TQuery* AQuery);
   std::unique_ptr<TImpl> FImpl;

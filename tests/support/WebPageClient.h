@@ -172,9 +172,9 @@ class TPageSocket {
       if (scripts.find(AText) != std::string::npos) return scripts;
       last += (last.empty() ? "" : " | ") + scripts.substr(0, 300);
     }
-    throw std::runtime_error("nenhum script com \"" + AText + "\" chegou" +
-                             (last.empty() ? std::string()
-                                           : " (chegaram: " + last.substr(0, 2000) + ")"));
+    throw std::runtime_error(
+        "nenhum script com \"" + AText + "\" chegou" +
+        (last.empty() ? std::string() : " (chegaram: " + last.substr(0, 2000) + ")"));
   }
 
   const TPage& Page() const { return FPage; }
