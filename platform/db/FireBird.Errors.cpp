@@ -152,6 +152,9 @@ TFault MapFault(const IStatus* AStatus, const TLabelOf& ALabelOf) {
     return {TFaultKind::NoPermission,
             "O usuário do banco de dados não tem permissão para esta operação" + what + "."};
   }
+  if (HasAny(e, {isc_dyn_no_priv, isc_insufficient_svc_privileges}))
+    return {TFaultKind::NoPermission,
+            "O usuário do banco de dados não tem permissão para esta operação."};
   for (intptr_t code : {isc_dsql_field_err, isc_dsql_relation_err}) {
     if (!Find(e, code)) continue;
     // The name follows in the next error (isc_random).
