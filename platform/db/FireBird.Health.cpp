@@ -1,6 +1,7 @@
 // The database's state and its probe.
 #include "platform/db/FireBird.Health.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/core/Log.h"
@@ -69,6 +70,7 @@ void TDatabaseProbe::Run() {
   std::unique_lock<std::mutex> l(FLock);
   while (!FStop) {
     l.unlock();
+    bool refused = false;
     try {
       // A first attachment, or a ping that attaches anew once when the
       // server dropped the last one; each reports the state.
@@ -82,6 +84,7 @@ void TDatabaseProbe::Run() {
       // The server answers but refuses (the account, the file): the state
       // says so, the reason was logged where it failed.
       ReportDatabaseState(TDatabaseState::dbsRefused);
+      refused = true;
       try {
         con.Close();
       } catch (...) {
@@ -89,7 +92,11 @@ void TDatabaseProbe::Run() {
       }
     }
     l.lock();
-    FWake.wait_for(l, FEvery, [this] { return FStop; });
+    // A refusal logs its reason at each try, and does not end before the
+    // administrator changes the settings: fewer tries.
+    const std::chrono::milliseconds wait =
+        refused ? std::max<std::chrono::milliseconds>(FEvery, std::chrono::seconds(30)) : FEvery;
+    FWake.wait_for(l, wait, [this] { return FStop; });
   }
 }
 
