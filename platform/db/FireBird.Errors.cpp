@@ -103,7 +103,9 @@ TFault MapFault(const IStatus* AStatus, const TLabelOf& ALabelOf) {
   if (HasAny(e, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_net_connect_err,
                  isc_net_connect_listen_err, isc_net_event_connect_err, isc_net_lookup_err,
                  isc_conn_lost, isc_lost_db_connection, isc_att_shutdown, isc_shutdown,
-                 isc_net_server_shutdown}))
+                 isc_net_server_shutdown,
+                 // A server that ends while it accepts the connection.
+                 isc_connect_reject}))
     return {TFaultKind::ConnectionLost, "O servidor do banco de dados não responde."};
   if (HasAny(e, {isc_deadlock, isc_lock_conflict, isc_update_conflict}))
     return {TFaultKind::ConcurrentChange,

@@ -123,6 +123,15 @@ void TConnection::Open() {
     throw EDatabaseError(
         "Não foi possível conectar: o caminho do banco de dados não foi informado");
   FImpl->Attachment = NewAttachment(*this);
+  if (AfterAttach) {
+    try {
+      AfterAttach(this);
+    } catch (...) {
+      // Not connected: what the attachment lacks would be missed later.
+      Close();
+      throw;
+    }
+  }
   if (AfterConnect) AfterConnect(this);
 }
 
@@ -189,6 +198,15 @@ void RunAttached(TConnection& ACon, const TOperation& AOp,
         }
         impl.Lost = false;
         core::LogInfo("db", AOp.Name + ": conectado de novo ao banco de dados");
+        if (ACon.AfterAttach) {
+          try {
+            ACon.AfterAttach(&ACon);
+          } catch (...) {
+            // Nothing runs on an attachment that lacks what the hook gives.
+            DropAttachment(impl);
+            throw;
+          }
+        }
       }
     }
     try {

@@ -73,6 +73,12 @@ class TConnection : public core::TComponent {
 
   core::TNotifyEvent AfterConnect;
   core::TNotifyEvent AfterDisconnect;
+  // Runs with each attachment the connection is given, before anything
+  // else uses it: at Open (a new one or one from the pool) and when a
+  // statement attaches anew after the server dropped the last one. For what
+  // an attachment keeps and a new one lacks (its context variables); the
+  // statements it runs (ExecSQL) use the new attachment.
+  core::TNotifyEvent AfterAttach;
 
   struct TImpl;
   TImpl& Impl() const;

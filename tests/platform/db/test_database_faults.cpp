@@ -224,22 +224,33 @@ TEST(DatabaseErrors, PortugueseMessagesOfTheDataLayerPassUnchanged) {
   Key(q, "ID_SITUACAO");
   Field(q, "NOME_SITUACAO", TFieldType::ftString, "Situação", 100);
   q.Open();
-  q.Append();
-  q.FieldByName("NOME_SITUACAO").SetAsString("Aberta");
-  q.Post();
-  q.Edit();
-  q.FieldByName("NOME_SITUACAO").SetAsString("Fechada");
-  // Another clerk deletes the row meanwhile.
-  database.Exec("DELETE FROM SITUACAO");
-  try {
+  // Another clerk changes, then deletes, the row being edited: the refusal
+  // of the save is the data layer's own, word for word.
+  const struct {
+    const char* Meanwhile;
+    ERecordChanged::TKind Kind;
+  } others[] = {
+      {"UPDATE SITUACAO SET NOME_SITUACAO = 'Em análise'", ERecordChanged::rcChanged},
+      {"DELETE FROM SITUACAO", ERecordChanged::rcDeleted},
+  };
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.Meanwhile);
+    q.Append();
+    q.FieldByName("NOME_SITUACAO").SetAsString("Aberta");
     q.Post();
-    ADD_FAILURE() << "posted";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "O registro não foi encontrado: foi excluído ou alterado por outro usuário");
+    q.Edit();
+    q.FieldByName("NOME_SITUACAO").SetAsString("Fechada");
+    database.Exec(other.Meanwhile);
+    try {
+      q.Post();
+      ADD_FAILURE() << "posted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), ERecordChanged(other.Kind).what());
+    }
+    EXPECT_EQ(q.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(q.FieldByName("NOME_SITUACAO").AsString(), "Fechada");
+    q.Cancel();
   }
-  EXPECT_EQ(q.State(), TDataSetState::dsEdit);
-  q.Cancel();
 
   // A statement the server cannot run: a Portuguese message, no English.
   TStderrCapture log;
@@ -340,6 +351,34 @@ TEST_F(DatabaseRestart, AConnectionAttachesAnewAfterARestartAndItsNextReadAndSav
             "1");
 }
 
+// What an attachment keeps (its context variables) is given again to the
+// new one: the hook runs at Open and at each attachment made anew, before
+// the statement that made it.
+TEST_F(DatabaseRestart, WhatTheAttachmentKeepsIsGivenAgainToTheNewOne) {
+  con.Close();
+  int attachments = 0;
+  con.AfterAttach = [&](core::TComponent*) {
+    ++attachments;
+    con.ExecSQL(
+        "EXECUTE BLOCK AS DECLARE I INTEGER; BEGIN "
+        "I = RDB$SET_CONTEXT('USER_SESSION', 'TAMBLO_ID_CONTA', '7'); END");
+  };
+  con.Open();
+  EXPECT_EQ(attachments, 1);
+  TQuery account;
+  account.SetConnection(&con);
+  account.SQL().SetText(
+      "SELECT RDB$GET_CONTEXT('USER_SESSION', 'TAMBLO_ID_CONTA') AS ID FROM RDB$DATABASE");
+  account.Open();
+  EXPECT_EQ(account.FieldByName("ID").AsString(), "7");
+
+  Restart();
+  account.Refresh();
+  EXPECT_EQ(account.FieldByName("ID").AsString(), "7");
+  EXPECT_EQ(attachments, 2);
+  con.AfterAttach = nullptr;
+}
+
 // While the server is down: a save is refused in Portuguese and the record
 // stays in edit with what was typed; a read says so and the rows read
 // before stay; the state is "unreachable". Once the server is back, the
@@ -396,6 +435,7 @@ TEST_F(DatabaseRestart, WhileTheServerIsDownSavesAndReadsSaySoAndTheTypedValuesS
 TEST_F(DatabaseRestart, TheProbeFollowsTheServer) {
   TConnectionParams params = con.Params;
   con.Close();
+  ReportDatabaseState(TDatabaseState::dbsUnknown);
   TDatabaseProbe probe(params, std::chrono::milliseconds(50));
   EXPECT_TRUE(Eventually([] { return DatabaseState() == TDatabaseState::dbsOk; }));
   server->Kill();
