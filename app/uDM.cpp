@@ -152,6 +152,8 @@ TDM::TDM(core::TComponent* AOwner)
   conBD->LoginPrompt = false;
   // Web sessions come and go: each one's attachment serves the next.
   conBD->Pooled = FSessionModule;
+  // A web visitor is not told where the database is.
+  conBD->NameDatabaseInMessages = !FSessionModule;
 
   auto pair = [this](db::TQuery*& q, db::TDataSource*& d, const std::string& stem) {
     q = new db::TQuery(this);

@@ -85,8 +85,9 @@ IAttachment* NewAttachment(TConnection& ACon) {
     core::Log(down ? core::TLogLevel::Debug : core::TLogLevel::Warning, "db",
               "não foi possível conectar a " + where + ": " + StatusForLog(e.getStatus()));
     ReportDatabaseState(down ? TDatabaseState::dbsUnreachable : TDatabaseState::dbsRefused);
-    const std::string message =
-        "Não foi possível conectar ao banco de dados " + where + ". " + fault.Message;
+    const std::string message = "Não foi possível conectar ao banco de dados" +
+                                (ACon.NameDatabaseInMessages ? " " + where : std::string()) + ". " +
+                                fault.Message;
     if (down) throw EConnectionLost(message);
     throw EDatabaseError(message);
   }

@@ -46,6 +46,10 @@ class TConnection : public core::TComponent {
   // idle one made with the same parameters (checked alive) before attaching
   // anew.
   bool Pooled = false;
+  // False where the people reading the messages must not learn where the
+  // database is (web visitors): a failed attachment is then told without
+  // the host, port and path, which the log keeps.
+  bool NameDatabaseInMessages = true;
   // Detaches the pooled attachments idle for at least AIdleFor (zero: all).
   static void DetachPooled(std::chrono::seconds AIdleFor = std::chrono::seconds(0));
   // The idle attachments in the pool.

@@ -130,6 +130,34 @@ TEST_F(WebDatabaseRestart, ALoggedInSessionSavesAfterARestartAndIsToldWhileTheSe
   });
   EXPECT_TRUE(HealthSays("degraded", "unreachable"));
 
+  // Someone logging in meanwhile is told the database is down, and not
+  // where it is; the login stays, and works once the server is back.
+  webclient::TPage other = webclient::LoadPage(Port);
+  webclient::TPageSocket otherSocket(Port, other);
+  otherSocket.AfterPageLoad();
+  auto enter = [&] {
+    otherSocket.ExecEvent(
+        "btnEntrar", other.Events.at("btnEntrar").at("click"),
+        webclient::StatesParameter(nlohmann::json::array(
+            {{{"id", "EDTLOGIN"}, {"text", "ketil"}}, {{"id", "EDTSENHA"}, {"text", "ketil"}}})));
+  };
+  enter();
+  const std::string told = otherSocket.WaitForScript("OrvaneMessageDlg(");
+  const std::string expected =
+      nlohmann::json(
+          "Não foi possível conectar ao banco de dados. O servidor do banco de dados não "
+          "responde.")
+          .dump(-1, ' ', true);
+  EXPECT_NE(told.find(expected.substr(1, expected.size() - 2)), std::string::npos) << told;
+  EXPECT_EQ(told.find(database->Path()), std::string::npos) << told;
+  EXPECT_EQ(told.find(std::to_string(server->Port())), std::string::npos) << told;
+  auto otherSession = Engine->SessionByUUID(other.UUID);
+  ASSERT_NE(otherSession, nullptr);
+  otherSession->ExecThread(true, [&] {
+    EXPECT_NE(Registry(*otherSession).GetInstance<TfLogin>(), nullptr);
+    EXPECT_EQ(Registry(*otherSession).GetInstance<TfMenu>(), nullptr);
+  });
+
   // Back: the same record saves, in the same session, still logged in.
   server->Start();
   onSession([&] { Click(form, form->btnSalvar, &TfCadLista::btnSalvarClick); });
@@ -141,5 +169,13 @@ TEST_F(WebDatabaseRestart, ALoggedInSessionSavesAfterARestartAndIsToldWhileTheSe
   });
   EXPECT_EQ(Engine->SessionByUUID(login.UUID), session);
   EXPECT_EQ(session->InfoConnection()->User(), "bryn");
+  // And the other visitor's login goes through.
+  enter();
+  otherSocket.WaitForScript("window.location.reload()");
+  otherSession->ExecThread(true, [&] {
+    EXPECT_EQ(Registry(*otherSession).GetInstance<TfLogin>(), nullptr);
+    EXPECT_NE(Registry(*otherSession).GetInstance<TfMenu>(), nullptr);
+  });
+  EXPECT_EQ(otherSession->InfoConnection()->User(), "ketil");
   EXPECT_TRUE(HealthSays("ok", "ok"));
 }

@@ -1,7 +1,5 @@
 #include "tests/support/TestDatabase.h"
 
-#include "tests/support/FirebirdServer.h"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+
+#include "tests/support/FirebirdServer.h"
 
 namespace testing_support {
 
