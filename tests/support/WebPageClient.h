@@ -110,9 +110,7 @@ inline std::string ParameterValue(const std::string& AValue) {
 class TPageSocket {
  public:
   TPageSocket(int APort, const TPage& APage) : FPage(APage), FClient(APort) {
-    std::string head = orvanetest::UpgradeRequest(
-        FClient, "/websocket/connectionparams?token=" + APage.Token +
-                     "&orvanesession=" + APage.UUID + "&channelname=OrvaneCallBack");
+    std::string head = orvanetest::PageUpgrade(FClient, APage.Token, APage.UUID);
     if (head.find(" 101 ") == std::string::npos)
       throw std::runtime_error("WebSocket recusado: " + head.substr(0, 80));
   }
