@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/uConfig.h"
 #include "app/uDM.h"
 #include "app/uLogin.h"
 #include "app/uMenu.h"
@@ -24,6 +25,7 @@
 #include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
 #include "platform/db/DB.h"
+#include "platform/db/FireBird.Health.h"
 #include "platform/db/FireBird.h"
 #include "vexlo/Vexlo.Forms.h"
 #include "vexlo/Vexlo.Instance.h"
@@ -316,7 +318,7 @@ core::TLogLevel ParseLogLevelArguments(const std::vector<std::string>& AArgs,
 
 std::string UsageText() {
   return R"(Uso:
-  tamblo [--db-host HOST] [--db-path CAMINHO] [--log-level NÍVEL]
+  tamblo [opções do banco de dados] [--log-level NÍVEL]
       Abre o Tamblo em janelas (precisa de uma tela).
   tamblo --web [opções]
       Serve o Tamblo a navegadores até receber SIGTERM ou Ctrl+C; ao parar,
@@ -330,10 +332,20 @@ seguido de s, m, h ou d (por exemplo 90m).
 
 Banco de dados (os dois modos):
   --db-host HOST                        TAMBLO_DB_HOST
-      Servidor Firebird (porta 3050, usuário SYSDBA).
+      Servidor Firebird.
   --db-path CAMINHO                     TAMBLO_DB_PATH
       Caminho do banco como o servidor o vê; sem --db-host, arquivo aberto
       pelo motor embutido (padrão data/tamblo.fdb).
+  --db-port N                           TAMBLO_DB_PORT
+      Porta do servidor Firebird (padrão 3050).
+  --db-user USUÁRIO                     TAMBLO_DB_USER
+      Usuário do Firebird com que o programa trabalha (padrão SYSDBA; para
+      os nós web, um usuário só com os direitos de que precisam:
+      scripts/dbuser).
+  --db-password-file ARQUIVO            TAMBLO_DB_PASSWORD_FILE
+      Arquivo cuja primeira linha é a senha desse usuário (padrão: a senha
+      fixa do módulo de dados). A variável TAMBLO_DB_PASSWORD dá a senha
+      diretamente; um arquivo vale sobre ela. A senha nunca vai para o log.
 
 Registro (os dois modos):
   --log-level NÍVEL                     TAMBLO_LOG_LEVEL
@@ -386,8 +398,12 @@ Modo web:
       senhas digitadas inclusive (só para depuração).
 
 Saúde: GET /health responde, sem criar sessão, 200 e
-  {"status":"ok","node":"...","sessions":N,"connections":N,"websockets":N}
-  (503 e "stopping" enquanto o nó para), para balanceadores e monitores.
+  {"status":"ok","node":"...","sessions":N,"connections":N,"websockets":N,
+  "database":"ok"} (503 e "stopping" enquanto o nó para), para
+  balanceadores e monitores. Com o servidor Firebird fora do ar, o status é
+  "degraded" e "database" diz "unreachable" ("refused" quando ele recusa o
+  usuário, a senha ou o arquivo); o nó pergunta ao servidor a cada 2
+  segundos.
 )";
 }
 
@@ -454,6 +470,9 @@ TWebNode::~TWebNode() {
 
 void TWebNode::Start() {
   FEngine->StartServer();
+  // The embedded engine runs in this process: there is no server to ask.
+  if (!DatabaseConfig().Host.empty() && !FDatabaseProbe)
+    FDatabaseProbe = std::make_unique<db::TDatabaseProbe>(ConnectionParams());
   FController->KeepSessionLog(FEngine->GetOptions().DataSetLog());
   std::lock_guard<std::mutex> g(FSweepLock);
   if (FSweeper.joinable()) return;
@@ -482,6 +501,7 @@ void TWebNode::Stop() {
   // page can make a session while the others are being closed.
   FEngine->StopServer();
   orvane::CloseAllSessions(*FEngine);
+  FDatabaseProbe.reset();
   db::TConnection::DetachPooled();
 }
 

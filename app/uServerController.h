@@ -24,7 +24,8 @@ class TOrvaneServerHTML;
 
 namespace db {
 class TMemDataSet;
-}
+class TDatabaseProbe;
+}  // namespace db
 
 namespace app {
 
@@ -130,6 +131,8 @@ class TWebNode {
   std::shared_ptr<TServerController> FController;
   std::unique_ptr<orvane::TOrvaneServerHTML> FPages;
   std::thread FSweeper;
+  // Keeps the database's state for the health answer (a server only).
+  std::unique_ptr<db::TDatabaseProbe> FDatabaseProbe;
   std::mutex FSweepLock;
   std::condition_variable FSweepWake;
   bool FStopping = false;

@@ -4,6 +4,7 @@
 
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.Server.TCP.h"
+#include "platform/db/FireBird.Health.h"
 
 namespace orvane {
 
@@ -15,12 +16,20 @@ const char* const kCRLF = "\r\n";
 
 std::string HealthAnswer(const TOrvaneServerTCP& AServer, bool AHead) {
   const bool stopping = AServer.Draining;
+  // The state the sessions and the probe last saw: reading it never waits
+  // on the database server.
+  const db::TDatabaseState database = db::DatabaseState();
+  const bool degraded =
+      database == db::TDatabaseState::dbsUnreachable || database == db::TDatabaseState::dbsRefused;
   nlohmann::ordered_json body = {
-      {"status", stopping ? "stopping" : "ok"},
+      {"status", stopping   ? "stopping"
+                 : degraded ? "degraded"
+                            : "ok"},
       {"node", AServer.NodeName()},
       {"sessions", AServer.OrvaneBaseClass ? AServer.OrvaneBaseClass->SessionCount() : 0},
       {"connections", AServer.ConnectionCount()},
       {"websockets", AServer.WebSocketCount()},
+      {"database", db::DatabaseStateName(database)},
   };
   std::string text = body.dump() + "\n";
   return std::string("HTTP/1.1 ") + (stopping ? "503 Service Unavailable" : "200 OK") + kCRLF +

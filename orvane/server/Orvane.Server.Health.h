@@ -1,7 +1,10 @@
 // The health answer, for load balancers and monitors: "GET /health" (or
 // HEAD, without the body) gets 200, or 503 while the server drains, with a
-// JSON body {"status", "node", "sessions", "connections", "websockets"}. It
-// makes no session and reads no file, so the event loop gives it.
+// JSON body {"status", "node", "sessions", "connections", "websockets",
+// "database"}: "database" is the state the process last saw ("ok",
+// "unreachable", "refused" or "unknown"), and a database that cannot serve
+// makes the status "degraded". It makes no session, reads no file and never
+// waits on the database, so the event loop gives it.
 #pragma once
 
 #include <string>

@@ -39,6 +39,7 @@ class WebEngineTest : public ::testing::Test {
     namespace fs = std::filesystem;
     app::DatabaseConfig().Host = database->Host();
     app::DatabaseConfig().Path = database->Path();
+    app::DatabaseConfig().Port = database->Port();
     Dir = testnet::TempDir(DirName);
     const fs::path source =
         fs::path(std::getenv("TAMBLO_SOURCE_DIR") ? std::getenv("TAMBLO_SOURCE_DIR") : ".") /

@@ -112,8 +112,9 @@ async function startTamblo(t, options = {}) {
   const database =
     options.database === undefined ? await createTestDatabase(t) : options.database || null;
   const env = { ...process.env, ...(options.env || {}) };
-  delete env.TAMBLO_DB_HOST;
-  delete env.TAMBLO_DB_PATH;
+  // The database is the test's: none of the caller's database settings.
+  for (const name of ["HOST", "PATH", "PORT", "USER", "PASSWORD", "PASSWORD_FILE"])
+    delete env[`TAMBLO_DB_${name}`];
   if (database) {
     env.TAMBLO_DB_HOST = database.host;
     env.TAMBLO_DB_PATH = database.path;
