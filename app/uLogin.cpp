@@ -106,9 +106,8 @@ void TfLogin::btnEntrarClick(core::TComponent*) {
     ShowMessage("Informe a senha");
     core::Abort();
   }
-  if (login == "ketil" && senha == "ketil") {
-    Close();
-  } else if (login == "bryn" && senha == "bryn") {
+  if ((login == "ketil" && senha == "ketil") || (login == "bryn" && senha == "bryn")) {
+    SetWebSessionLoggedIn();
     Close();
   } else {
     MessageDlg("Usuário ou Senha não confere!", ui::mtWarning, ui::TMsgDlgButtons{ui::mbOK}, 0);

@@ -1,7 +1,8 @@
 // A benchmark server: the engine root serving a folder on 127.0.0.1:PORT,
-// as the web starter does, until SIGINT or SIGTERM. The connection cap and
-// the idle limit of sockets without a session are raised, so that thousands
-// of idle WebSockets can be measured.
+// as the web starter does, until SIGINT or SIGTERM. The connection cap, the
+// limits per address (the load comes from one) and the idle limit of sockets
+// without a session are raised, so that thousands of idle WebSockets can be
+// measured.
 //   orvane_web_server PORT ROOT [EVENT_LOOPS]
 #include <signal.h>
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   engine->GetOptions().SetRootDirectory(argv[2]);
   engine->GetOptions().SetUseINIConfig(false);
   engine->GetOptions().SetMaxConnections(100000);
+  engine->GetOptions().SetConnectionsPerAddress(0);
+  engine->GetOptions().SetPendingRequestsPerAddress(0);
   engine->OrvaneServerTCP().SessionlessIdleTimeout = 3600 * 1000;
   if (argc == 4) engine->OrvaneServerTCP().EventLoops = std::atoi(argv[3]);
   engine->StartServer();
