@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/uConta.h"
 #include "platform/db/FireBird.h"
 #include "platform/ui/Forms.h"
 
@@ -54,8 +56,13 @@ class TDM : public ui::TDataModule {
   // datasets (no login or menu runs inside it).
   bool SessionModule() const { return FSessionModule; }
 
+  // The account this module works for (empty until a login succeeds).
+  const TContaAtual& Conta() const { return FConta; }
+  void SetConta(TContaAtual AConta) { FConta = std::move(AConta); }
+
  private:
   bool FSessionModule = false;
+  TContaAtual FConta;
 };
 
 // The data module the calling code works with. On a thread working for a

@@ -168,7 +168,7 @@ void TfLisSolicitacoes::edtPesquisaChange(core::TComponent*) {
 
 void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) {
   if (fSolicitacao == nullptr) fSolicitacao = core::Create<TfSolicitacao>(this);
-  fSolicitacao->OnSalvo = [this](int64_t id) { SolicitacaoSalva(id); };
+  fSolicitacao->OnSalvo = [this](int64_t id) { ListarDeNovo(id); };
   db::TQuery* q = DM->qrySolicitacao;
   // The form and the single-request dataset go away however the run ends.
   struct TCleanup {
@@ -186,6 +186,8 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
   else
     q->Edit();
   fSolicitacao->ShowModal();
+  // Someone else changed the request meanwhile: the list shows it as it is now.
+  if (fSolicitacao->AlteradoPorOutro()) ListarDeNovo(AIdSolicitacao);
 }
 
 void TfLisSolicitacoes::btnNovoClick(core::TComponent*) {
@@ -199,7 +201,7 @@ void TfLisSolicitacoes::btnAlterarClick(core::TComponent*) {
   AbrirSolicitacao(id, false);
 }
 
-void TfLisSolicitacoes::SolicitacaoSalva(int64_t AIdSolicitacao) {
+void TfLisSolicitacoes::ListarDeNovo(int64_t AIdSolicitacao) {
   BuscarDados();
   DM->qryLisSolicitacao->Locate("ID_SOLICITACAO", db::TValue{AIdSolicitacao});
 }

@@ -55,8 +55,9 @@ class TfLisSolicitacoes : public vexlo::TVexloForm {
  private:
   // Opens the request form on the request with this key (0: a new one).
   void AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir);
-  // After a save: the list again, on the saved request.
-  void SolicitacaoSalva(int64_t AIdSolicitacao);
+  // The list read again, on this request (after it was saved, or found
+  // changed by someone else).
+  void ListarDeNovo(int64_t AIdSolicitacao);
 };
 
 // The situation key written at the start of a list item ("3 - Concluída"),

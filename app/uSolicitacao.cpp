@@ -128,7 +128,12 @@ void TfSolicitacao::Salvar() {
   for (auto [field, label] : required)
     if (q->FieldByName(field).AsString().empty())
       throw db::EDatabaseError(std::string("Campo '") + label + "' deve ter um valor");
-  q->Post();
+  try {
+    q->Post();
+  } catch (const db::ERecordChanged&) {
+    FAlteradoPorOutro = true;
+    throw;
+  }
   int64_t id = q->FieldByName("ID_SOLICITACAO").AsLargeInt();
   if (OnSalvo) OnSalvo(id);
 }

@@ -46,6 +46,9 @@ class TfSolicitacao : public vexlo::TVexloForm {
 
   // Called with the key of a request once it is stored.
   std::function<void(int64_t AIdSolicitacao)> OnSalvo;
+  // True once a save of this run was refused because someone else changed
+  // or deleted the request since it was read.
+  bool AlteradoPorOutro() const { return FAlteradoPorOutro; }
 
   void btnSairClick(core::TComponent* Sender);
   void btnSalvarClick(core::TComponent* Sender);
@@ -61,6 +64,7 @@ class TfSolicitacao : public vexlo::TVexloForm {
  private:
   // Completes, checks and posts the request, then tells OnSalvo.
   void Salvar();
+  bool FAlteradoPorOutro = false;
 };
 
 // The request form while it is shown; nil otherwise.

@@ -71,3 +71,10 @@ ALTER SEQUENCE GEN_USUARIO RESTART WITH 8;
 ALTER SEQUENCE GEN_SOLICITACAO RESTART WITH 32;
 
 COMMIT;
+/* The two demo accounts, administrators, password = login (a web node
+   refuses to start while an account keeps a demo password, unless --demo). */
+INSERT INTO CONTA (ID_CONTA, LOGIN, NOME_COMPLETO, SENHA_HASH, ATIVA, ID_PERFIL, TROCAR_SENHA)
+VALUES (1, 'ketil', 'Ketil Demonstração', '$argon2id$v=19$m=19456,t=2,p=1$gUu9fhiNJk74O+uoOMA/Zw$DUpcUA0iSO+ldzna6djX1Peaihv3JjpFTwJ7NZKpq2k', 1, 1, 0);
+INSERT INTO CONTA (ID_CONTA, LOGIN, NOME_COMPLETO, SENHA_HASH, ATIVA, ID_PERFIL, TROCAR_SENHA)
+VALUES (2, 'bryn', 'Bryn Demonstração', '$argon2id$v=19$m=19456,t=2,p=1$zzeN3tToJHAAw0CSS3NiZA$Al76ZhsdyDbUMVE+D+jfMA5ill1ijKca/oLuAtsf7TI', 1, 1, 0);
+ALTER SEQUENCE GEN_CONTA RESTART WITH 2;

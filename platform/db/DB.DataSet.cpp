@@ -2,6 +2,7 @@
 #include "platform/db/DB.DataSet.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/db/DBFilter.h"
 
@@ -17,6 +18,31 @@ const core::TClassInfo& TMemDataSet::StaticClass() {
                                core::FactoryOf<TMemDataSet>());
   return info;
 }
+
+namespace {
+
+const char* RecordChangedText(ERecordChanged::TKind AKind) {
+  switch (AKind) {
+    case ERecordChanged::rcDeleted:
+      return "Este registro foi excluído por outro usuário depois que você o abriu. Suas "
+             "alterações não foram gravadas e continuam na tela; cancele a edição para retirá-lo "
+             "da lista.";
+    case ERecordChanged::rcChangedNotDeleted:
+      return "Este registro foi alterado por outro usuário depois que você o abriu e não foi "
+             "excluído. Os valores atuais já estão na tela: confira-os antes de excluí-lo de "
+             "novo.";
+    case ERecordChanged::rcChanged:
+      break;
+  }
+  return "Este registro foi alterado por outro usuário depois que você o abriu. Suas alterações "
+         "não foram gravadas e continuam na tela; cancele a edição para ver os valores atuais e, "
+         "se quiser, altere-os de novo.";
+}
+
+}  // namespace
+
+ERecordChanged::ERecordChanged(TKind AKind)
+    : EDatabaseError(RecordChangedText(AKind)), FKind(AKind) {}
 
 TDataSet::TDataSet(core::TComponent* AOwner) : core::TComponent(AOwner) {}
 
@@ -122,6 +148,7 @@ void TDataSet::Close() {
   // A pending insert or edit is discarded.
   FBuffer.clear();
   FModified = false;
+  FRecordChanged = false;
   FRows.clear();
   FRows.shrink_to_fit();
   FView.clear();
@@ -571,24 +598,35 @@ void TDataSet::Post() {
   } else {
     rowIndex = FView[FCursor];
     std::vector<TValue> old = FRows[rowIndex].Decode(FieldTypes());
-    InternalPost(&old, values);
+    try {
+      InternalPost(&old, values);
+    } catch (const ERecordChanged&) {
+      // The edit stays, typed values and all; cancelling it shows the
+      // record as it is now.
+      FRecordChanged = true;
+      throw;
+    }
     FRows[rowIndex] = TRecord::Encode(values);
     ViewRowChanged(rowIndex);
   }
   FBuffer.clear();
   FModified = false;
-  int vi = FindViewIndex(rowIndex);
+  FRecordChanged = false;
+  PlaceCursorAt(rowIndex);
+  SetState(TDataSetState::dsBrowse);
+  DataEvent(TDataEvent::deDataSetChange);
+  if (AfterPost) AfterPost(*this);
+}
+
+void TDataSet::PlaceCursorAt(int ARowIndex) {
+  int vi = FindViewIndex(ARowIndex);
   if (vi < 0) {
-    // The posted row does not pass the filter: stay near it.
-    auto it = std::lower_bound(FView.begin(), FView.end(), rowIndex);
+    auto it = std::lower_bound(FView.begin(), FView.end(), ARowIndex);
     vi = it == FView.end() ? static_cast<int>(FView.size()) - 1
                            : static_cast<int>(it - FView.begin());
   }
   FCursor = vi;
   FBof = FEof = FView.empty();
-  SetState(TDataSetState::dsBrowse);
-  DataEvent(TDataEvent::deDataSetChange);
-  if (AfterPost) AfterPost(*this);
 }
 
 void TDataSet::Cancel() {
@@ -597,8 +635,20 @@ void TDataSet::Cancel() {
   FBuffer.clear();
   FModified = false;
   SetState(TDataSetState::dsBrowse);
+  // The record was found changed by someone else: what is shown now is
+  // what the store holds, not what was read before. The cancel stands even
+  // when that read fails; the failure is reported after it.
+  std::exception_ptr failure;
+  if (FRecordChanged) {
+    try {
+      ReReadCurrentRecord();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   DataEvent(TDataEvent::deDataSetChange);
   if (AfterCancel) AfterCancel(*this);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TDataSet::Delete() {
@@ -612,13 +662,52 @@ void TDataSet::Delete() {
   if (FState == TDataSetState::dsEdit) Cancel();
   if (BeforeDelete) BeforeDelete(*this);
   int rowIndex = FView[FCursor];
-  InternalDelete(FRows[rowIndex].Decode(FieldTypes()));
+  try {
+    InternalDelete(FRows[rowIndex].Decode(FieldTypes()));
+  } catch (const ERecordChanged&) {
+    // Nothing was deleted; the record is shown as it is now, to be looked
+    // at before deleting it again.
+    ReReadCurrentRecord();
+    DataEvent(TDataEvent::deDataSetChange);
+    throw;
+  }
   FRows.erase(FRows.begin() + rowIndex);
   ViewRowRemoved(rowIndex);
   if (FCursor >= static_cast<int>(FView.size())) FCursor = static_cast<int>(FView.size()) - 1;
   FBof = FEof = FView.empty();
   DataEvent(TDataEvent::deDataSetChange);
   if (AfterDelete) AfterDelete(*this);
+}
+
+bool TDataSet::InternalRefreshRecord(std::vector<TValue>&) {
+  return true;
+}
+
+void TDataSet::ReReadCurrentRecord() {
+  FRecordChanged = false;
+  if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return;
+  int rowIndex = FView[FCursor];
+  std::vector<TValue> values = FRows[rowIndex].Decode(FieldTypes());
+  if (InternalRefreshRecord(values)) {
+    FRows[rowIndex] = TRecord::Encode(values);
+    ViewRowChanged(rowIndex);
+  } else {
+    FRows.erase(FRows.begin() + rowIndex);
+    ViewRowRemoved(rowIndex);
+  }
+  PlaceCursorAt(rowIndex);
+}
+
+void TDataSet::RefreshRecord() {
+  CheckActive();
+  if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+    // Cancel reads the record again itself after a refused post.
+    bool reread = FRecordChanged && FState == TDataSetState::dsEdit;
+    Cancel();
+    if (reread) return;
+  }
+  ReReadCurrentRecord();
+  DataEvent(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::Refresh() {

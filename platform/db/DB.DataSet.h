@@ -21,6 +21,20 @@ class TFilterExpression;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet& DataSet)>;
 
+// A post or delete refused because the stored record is no longer the one
+// that was read: someone else changed (or deleted) it since. Nothing was
+// written. A refused post leaves the record in editing with its typed
+// values; cancelling that edit reads the record as it is now.
+class ERecordChanged : public EDatabaseError {
+ public:
+  enum TKind { rcChanged, rcDeleted, rcChangedNotDeleted };
+  explicit ERecordChanged(TKind AKind);
+  TKind Kind() const { return FKind; }
+
+ private:
+  TKind FKind;
+};
+
 // A dataset over rows held in memory. Subclasses fill the rows on open and
 // apply posts and deletions somewhere (TQuery: the database).
 class TDataSet : public core::TComponent {
@@ -100,6 +114,13 @@ class TDataSet : public core::TComponent {
   void Delete();
   // Re-reads the rows, keeping the current position by record number.
   void Refresh();
+  // Reads the current record again from the store (a pending edit or insert
+  // is cancelled first). A record the store no longer holds leaves the
+  // dataset.
+  void RefreshRecord();
+  // True while the record being edited met ERecordChanged on its last post:
+  // Cancel then reads it again.
+  bool RecordChanged() const { return FRecordChanged; }
   // Writes pending control changes into the record (links' UpdateData).
   void UpdateRecord();
 
@@ -136,6 +157,9 @@ class TDataSet : public core::TComponent {
   // may be updated with what the store assigned (keys).
   virtual void InternalPost(const std::vector<TValue>* AOld, std::vector<TValue>& AValues) = 0;
   virtual void InternalDelete(const std::vector<TValue>& AValues) = 0;
+  // Reads again the stored record whose values (as last read) are AValues,
+  // replacing them; false when the store no longer holds it.
+  virtual bool InternalRefreshRecord(std::vector<TValue>& AValues);
   // Refuses a value the store cannot hold (throws EDatabaseError).
   virtual void ValidateFieldValue(const TField&, const TValue&) {}
   // Dynamic fields created by InternalOpen are removed on close.
@@ -157,6 +181,11 @@ class TDataSet : public core::TComponent {
   void CheckRequiredFields();
   void StartInsert(bool AAppend);
   void Scrolled();
+  // Puts the cursor on the stored row ARowIndex, or next to where it was
+  // when it does not pass the filter (or is gone).
+  void PlaceCursorAt(int ARowIndex);
+  // Reads the current record again (browse state); fires no event.
+  void ReReadCurrentRecord();
   bool RecordPasses(const TRecord& ARecord) const;
   int FindViewIndex(int ARowIndex) const;
   // The stored row of a record number, or null; AEdited tells that the row
@@ -184,6 +213,7 @@ class TDataSet : public core::TComponent {
   std::vector<TDataSource*> FDataSources;
   int FDisableCount = 0;
   bool FPendingChange = false;
+  bool FRecordChanged = false;
 };
 
 // A dataset whose rows live only in memory (posts stay in memory).

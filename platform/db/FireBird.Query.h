@@ -1,6 +1,7 @@
 // Queries: a dataset filled by its SQL's rows on open, with named
 // parameters, whose posts and deletions are written to the table of its
-// FROM clause at once, the row identified by its key fields.
+// FROM clause at once, the row identified by its key fields and refused
+// when someone else changed what it writes since it was read.
 #pragma once
 
 #include <string>
@@ -79,6 +80,7 @@ class TQuery : public TDataSet {
   void InternalOpen(std::vector<TRecord>& ARows) override;
   void InternalPost(const std::vector<TValue>* AOld, std::vector<TValue>& AValues) override;
   void InternalDelete(const std::vector<TValue>& AValues) override;
+  bool InternalRefreshRecord(std::vector<TValue>& AValues) override;
   void ValidateFieldValue(const TField& AField, const TValue& AValue) override;
   void Notification(core::TComponent* AComponent, core::TOperation AOperation) override;
 
@@ -86,6 +88,12 @@ class TQuery : public TDataSet {
   friend class TConnection;
   void SQLChanged();
   TConnection& CheckConnection() const;
+  std::vector<TField*> KeyFields() const;
+  // Runs a SELECT (positional parameters) and appends its rows to ARows,
+  // each column in the field of its name; defines the fields from the
+  // columns when the query has none.
+  void FetchRows(const std::string& ASQL, const std::vector<std::pair<TFieldType, TValue>>& AParams,
+                 std::vector<TRecord>& ARows);
   std::vector<std::pair<TFieldType, TValue>> ParamValues(const std::vector<std::string>& ANames);
   TConnection* FConnection = nullptr;
   core::TStrings FSQL;

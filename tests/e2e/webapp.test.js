@@ -446,4 +446,56 @@ test("the application in the browser", async (t) => {
     first.record.assertClean(RELOADS);
     second.record.assertClean(RELOADS);
   });
+
+  await t.test("two browsers save the same record: the second is refused, reloads, decides", async (t) => {
+    const first = await logIn(t, browser, server);
+    const second = await logIn(t, browser, server);
+    const row = 2;
+    for (const { page } of [first, second]) {
+      await openTab(page, "#SPEEDBUTTON8", ["Cadastro de Tipos de Unidade"]);
+      await page.locator(".tab-pane.active.show tr.jqgrow").nth(row).locator("td").first().click();
+      await settled(page);
+    }
+    const a = first.page;
+    const b = second.page;
+    const id = await inTab(a, "DBEDIT1").inputValue();
+    assert.equal(await inTab(b, "DBEDIT1").inputValue(), id);
+    const stored = async () =>
+      (await sql(t, server, `SELECT TIPO_UNIDADE FROM TIPO_UNIDADE WHERE ID_TIPO_UNIDADE = ${id}`))[0];
+    await inTab(a, "DBEDIT2").fill("Salvo por A");
+    await inTab(b, "DBEDIT2").fill("Salvo por B");
+    await waitFor(() => inTab(a, "BTNSALVAR").isEnabled(), "A editing");
+    await waitFor(() => inTab(b, "BTNSALVAR").isEnabled(), "B editing");
+    await inTab(a, "BTNSALVAR").click();
+    await waitFor(() => inTab(a, "BTNSALVAR").isDisabled(), "A saved");
+    assert.equal(await stored(), "Salvo por A");
+
+    // B read the record before A's save: refused, B's text stays, nothing written.
+    await inTab(b, "BTNSALVAR").click();
+    assert.match(
+      await dialogText(b),
+      /^Este registro foi alterado por outro usuário depois que você o abriu\. .*cancele a edição para ver os valores atuais/,
+    );
+    await settled(b);
+    assert.equal(await inTab(b, "DBEDIT2").inputValue(), "Salvo por B");
+    assert.ok(await inTab(b, "BTNSALVAR").isEnabled());
+    assert.ok(await inTab(b, "BTNCANCELAR").isEnabled());
+    assert.equal(await stored(), "Salvo por A");
+
+    // Cancelar shows the record as it is now, in the field and in the list.
+    await inTab(b, "BTNCANCELAR").click();
+    await waitFor(async () => (await inTab(b, "DBEDIT2").inputValue()) === "Salvo por A", "reloaded");
+    await waitFor(async () => (await gridColumn(b, "TIPO_UNIDADE"))?.[row] === "Salvo por A", "list");
+    assert.ok(await inTab(b, "BTNNOVO").isEnabled());
+    assert.equal(await inTab(b, "DBEDIT1").inputValue(), id);
+
+    // B decides: its own text, saved over A's knowingly.
+    await inTab(b, "DBEDIT2").fill("Decidido por B");
+    await waitFor(() => inTab(b, "BTNSALVAR").isEnabled(), "B editing again");
+    await inTab(b, "BTNSALVAR").click();
+    await waitFor(async () => (await gridColumn(b, "TIPO_UNIDADE"))?.[row] === "Decidido por B", "B saved");
+    assert.equal(await stored(), "Decidido por B");
+    first.record.assertClean(RELOADS);
+    second.record.assertClean(RELOADS);
+  });
 });

@@ -1,16 +1,17 @@
 // Queries against a real Firebird database, through the embedded engine and
 // through the server on 127.0.0.1:3050.
-#include <firebird/Interface.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/db/FireBird.h"
+#include "tests/support/HeldWrite.h"
 #include "tests/support/TestDatabase.h"
 
 using namespace db;
 using testing_support::TAccess;
+using testing_support::THeldWrite;
 using testing_support::TTestDatabase;
 
 namespace {
@@ -41,44 +42,6 @@ class FirebirdTest : public ::testing::TestWithParam<TAccess> {
   TTestDatabase database;
   TConnection con;
   TQuery qry;
-};
-
-// A statement run by an attachment of its own in a transaction left open
-// until Commit (rolled back if never committed): a write of the same record
-// from elsewhere waits for it meanwhile.
-class THeldWrite {
- public:
-  THeldWrite(const TConnection& AConnection, const std::string& ASQL)
-      : FMaster(Firebird::fb_get_master_interface()), FStatus(FMaster->getStatus()) {
-    Firebird::IXpbBuilder* dpb = FMaster->getUtilInterface()->getXpbBuilder(
-        &FStatus, Firebird::IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&FStatus, isc_dpb_user_name, AConnection.Params.User_Name.c_str());
-    dpb->insertString(&FStatus, isc_dpb_password, AConnection.Params.Password.c_str());
-    Firebird::IProvider* provider = FMaster->getDispatcher();
-    FAttachment =
-        provider->attachDatabase(&FStatus, AConnection.ConnectionString().c_str(),
-                                 dpb->getBufferLength(&FStatus), dpb->getBuffer(&FStatus));
-    provider->release();
-    dpb->dispose();
-    FTransaction = FAttachment->startTransaction(&FStatus, 0, nullptr);
-    FAttachment->execute(&FStatus, FTransaction, 0, ASQL.c_str(), SQL_DIALECT_V6, nullptr, nullptr,
-                         nullptr, nullptr);
-  }
-  ~THeldWrite() {
-    if (FTransaction) FTransaction->rollback(&FStatus);
-    FAttachment->detach(&FStatus);
-    FStatus.dispose();
-  }
-  void Commit() {
-    FTransaction->commit(&FStatus);
-    FTransaction = nullptr;
-  }
-
- private:
-  Firebird::IMaster* FMaster;
-  Firebird::ThrowStatusWrapper FStatus;
-  Firebird::IAttachment* FAttachment = nullptr;
-  Firebird::ITransaction* FTransaction = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "app/uConta.h"
+
+#include "app/uDM.h"
+#include "vexlo/Vexlo.Forms.h"
+
+namespace app {
+
+bool TContaAtual::Pode(TPermissao APermissao) const {
+  if (!Logada()) return false;
+  switch (APermissao) {
+    case TPermissao::Contas:
+      return PodeContas;
+    case TPermissao::Cadastros:
+      return PodeCadastros;
+    case TPermissao::Solicitacoes:
+      return PodeSolicitacoes;
+    case TPermissao::Relatorios:
+      return PodeRelatorios;
+    case TPermissao::VerSigilosas:
+      return PodeVerSigilosas;
+  }
+  return false;
+}
+
+const TContaAtual& ContaAtual() {
+  static const TContaAtual kNinguem;
+  TDM* module = DM;
+  return module ? module->Conta() : kNinguem;
+}
+
+void ExigirPermissao(vexlo::TVexloForm& AForm, TPermissao APermissao) {
+  if (ContaAtual().Pode(APermissao)) return;
+  AForm.ShowMessage("Seu perfil não permite esta operação.");
+  core::Abort();
+}
+
+}  // namespace app
