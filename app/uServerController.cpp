@@ -214,6 +214,15 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          }
          o.TrustedProxies = v;
        }},
+      {"--allowed-origin", "TAMBLO_ALLOWED_ORIGIN",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         try {
+           orvane::ParseOriginList(v);
+         } catch (const std::exception& e) {
+           Refuse(w, e.what());
+         }
+         o.AllowedOrigins = v;
+       }},
       {"--session-expiry", "TAMBLO_SESSION_EXPIRY",
        [](TWebOptions& o, const std::string& w, const std::string& v) {
          o.SessionExpireSeconds = Seconds(w, v, int64_t(10) * 365 * 86400);
@@ -373,7 +382,14 @@ Modo web:
   --trusted-proxy ENDEREÇOS             TAMBLO_TRUSTED_PROXY
       Endereços (separados por vírgula) dos proxies à frente do nó, como o
       nginx: o cabeçalho X-Real-IP dos pedidos deles dá o endereço do
-      navegador (o IP da sessão); o de qualquer outro é ignorado.
+      navegador (o IP da sessão), e X-Forwarded-Proto e X-Forwarded-Host
+      o endereço que o navegador usou; os de qualquer outro são ignorados.
+  --allowed-origin ORIGENS              TAMBLO_ALLOWED_ORIGIN
+      Origens (separadas por vírgula, como https://ouvidoria.prefeitura.gov.br)
+      cujas páginas também podem abrir o WebSocket, gravar linhas de grade e
+      enviar arquivos. Sem ela, só a origem do próprio pedido (atrás de um
+      proxy confiável, a que o proxy atende); pedidos de páginas de outra
+      origem recebem 403.
   --session-expiry TEMPO                TAMBLO_SESSION_EXPIRY
       Validade de uma sessão desde a última mensagem da página (padrão 60h).
   --abandoned-after TEMPO               TAMBLO_ABANDONED_AFTER
@@ -435,6 +451,7 @@ void ConfigureWebEngine(orvane::TOrvaneBaseClass& AEngine, const TWebOptions& AO
   o.SetTempDirectory(AOptions.TempDirectory);
   o.SetNodeName(AOptions.NodeName);
   o.SetTrustedProxies(AOptions.TrustedProxies);
+  o.SetAllowedOrigins(AOptions.AllowedOrigins);
   o.SetSessionExpireSeconds(AOptions.SessionExpireSeconds);
   o.SetAbandonedSessionTimeout(AOptions.AbandonedSessionTimeout);
   o.SetMaxSessions(AOptions.MaxSessions);

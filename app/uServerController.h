@@ -65,6 +65,7 @@ struct TWebOptions {
   std::string IniFile;                    // --ini-file, TAMBLO_INI_FILE
   std::string NodeName;                   // --node, TAMBLO_NODE
   std::string TrustedProxies;             // --trusted-proxy, TAMBLO_TRUSTED_PROXY
+  std::string AllowedOrigins;             // --allowed-origin, TAMBLO_ALLOWED_ORIGIN
   int64_t SessionExpireSeconds = 216000;  // --session-expiry, TAMBLO_SESSION_EXPIRY
   int AbandonedSessionTimeout = 180;      // --abandoned-after, TAMBLO_ABANDONED_AFTER
   int MaxSessions = 1000;                 // --max-sessions, TAMBLO_MAX_SESSIONS

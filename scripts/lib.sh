@@ -14,7 +14,8 @@ TAMBLO_FB_PORT=3050
 TAMBLO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
-  qt6-base-dev libasio-dev libssl-dev openssl nlohmann-json3-dev libsimpleini-dev
+  qt6-base-dev qt6-translations-l10n libasio-dev libssl-dev openssl nlohmann-json3-dev
+  libsimpleini-dev
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core libpng-dev
   clang libclang-rt-14-dev
   chromium

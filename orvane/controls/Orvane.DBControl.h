@@ -52,6 +52,7 @@ class TOrvaneDBControl : public TOrvaneControl {
   db::TField* BoundField() const;
   // The dataset is in edit or insert state.
   bool Editing() const;
+  bool EditPending() const override { return Editing(); }
   // The form is writing the browser's states into its controls.
   bool ApplyingState() const;
   bool GetRefreshData() const { return FRefreshData; }

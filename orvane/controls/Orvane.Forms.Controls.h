@@ -90,6 +90,9 @@ class TOrvaneControl : public core::TComponent, public IOrvaneControl {
   virtual bool IsEdit() { return false; }
   virtual bool IsLabel() { return false; }
   bool NeedCheckValidation() override { return false; }
+  // A record the control shows is being edited or inserted: leaving the
+  // page now would drop it.
+  virtual bool EditPending() const { return false; }
   // Stores the current states; the first time also lets the bridge form
   // adjust the control (on a session thread).
   virtual void Initialize();

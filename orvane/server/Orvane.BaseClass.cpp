@@ -86,6 +86,15 @@ void TOrvaneOptions::SetTrustedProxies(const std::string& AValue) {
   FTrustedProxies = AValue;
 }
 
+void TOrvaneOptions::SetAllowedOrigins(const std::string& AValue) {
+  try {
+    ParseOriginList(AValue);
+  } catch (const std::invalid_argument& e) {
+    throw EOrvaneError(e.what());
+  }
+  FAllowedOrigins = AValue;
+}
+
 std::string TOrvaneOptions::TempFolder() const {
   std::string dir = FTempDirectory;
   if (dir.empty()) {
@@ -251,6 +260,18 @@ bool TOrvaneBaseClass::SessionValid(const std::string& AToken, const std::string
   std::shared_ptr<IOrvaneSession> s = SessionByUUID(AUUID);
   return s && !s->Closing() && std::chrono::system_clock::now() <= s->ExpireDate() &&
          TokenEquals(s->GetToken(), AToken);
+}
+
+std::shared_ptr<IOrvaneSession> TOrvaneBaseClass::SessionByFileDownload(const std::string& AKey) {
+  if (AKey.empty()) return nullptr;
+  // A link names its file only, not its session: the sessions are asked in
+  // turn (each looks its key up in its own table).
+  std::lock_guard<std::recursive_mutex> g(CriticalSession);
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& [uuid, session] : FSessions)
+    if (!session->Closing() && now <= session->ExpireDate() && !session->FileDownload(AKey).empty())
+      return session;
+  return nullptr;
 }
 
 std::shared_ptr<IOrvaneSession> TOrvaneBaseClass::SessionByThreadID(std::thread::id FThreadID) {
@@ -508,6 +529,7 @@ void TOrvaneBaseClass::StartServer() {
   if (!o.BindAddress().empty()) server.DefaultBindAddress = o.BindAddress();
   server.SetNodeName(o.NodeName());
   server.SetTrustedProxies(ParseAddressList(o.TrustedProxies()));
+  server.SetAllowedOrigins(ParseOriginList(o.AllowedOrigins()));
   std::string root = o.RootDirectory().empty() ? "./" : o.RootDirectory();
   if (root.back() != '/') root += '/';
   server.StaticFiles().RootDirectory = root;

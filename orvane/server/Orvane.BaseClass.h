@@ -82,7 +82,8 @@ class TOrvaneOptions {
   int MaxConnections() const { return FMaxConnections; }
   void SetMaxConnections(int AValue) { FMaxConnections = AValue; }
   // Writes the whole text of each received message to standard error,
-  // tokens and typed values (passwords) included; for debugging only.
+  // typed values (passwords) included, the page's token and session
+  // identifier blanked; for debugging only.
   bool LogMessageText() const { return FLogMessageText; }
   void SetLogMessageText(bool AValue) { FLogMessageText = AValue; }
   // The most sessions at once (1,000; 0: no limit). A page request that
@@ -142,6 +143,12 @@ class TOrvaneOptions {
   // IP, the session log); anyone else's header is ignored.
   std::string TrustedProxies() const { return FTrustedProxies; }
   void SetTrustedProxies(const std::string& AValue);
+  // Origins, separated by commas ("https://ouvidoria.prefeitura.example"),
+  // whose pages may open the WebSocket, post grid rows and upload besides
+  // the origin each request reached (behind a trusted proxy: the one the
+  // proxy serves); throws EOrvaneError for a text that is no origin.
+  std::string AllowedOrigins() const { return FAllowedOrigins; }
+  void SetAllowedOrigins(const std::string& AValue);
 
  private:
   std::string FLang;
@@ -174,6 +181,7 @@ class TOrvaneOptions {
   std::string FTempDirectory;
   std::string FNodeName;
   std::string FTrustedProxies;
+  std::string FAllowedOrigins;
 };
 
 // Whether a text can name a node (see TOrvaneOptions::NodeName).
@@ -245,6 +253,10 @@ class IOrvaneBaseClass {
   // When a page was last refused for its address's share of sessions (the
   // clock's epoch: never).
   virtual std::chrono::steady_clock::time_point LastSessionShareRefusal() const { return {}; }
+  // The live session that offers a download under AKey, or null.
+  virtual std::shared_ptr<IOrvaneSession> SessionByFileDownload(const std::string& /*AKey*/) {
+    return nullptr;
+  }
 };
 
 // The session AUUID names when it is live and AToken is its token, else
@@ -292,6 +304,7 @@ class TOrvaneBaseClass : public core::TComponent, public IOrvaneBaseClass {
   bool ReserveNewSession(const std::string& AAddress) override;
   void ReleaseNewSession() override;
   std::chrono::steady_clock::time_point LastSessionShareRefusal() const override;
+  std::shared_ptr<IOrvaneSession> SessionByFileDownload(const std::string& AKey) override;
 
   // The TLS options of the server's handler (created when needed).
   net::TSSLOptions& SSLOptions();

@@ -78,6 +78,30 @@ std::shared_ptr<IOrvaneControlEvent> FindEvent(IOrvaneForm& AForm, const std::st
   return nullptr;
 }
 
+// " de " + the desktop form's name of a web form, for the log.
+std::string OfForm(IOrvaneForm& AForm) {
+  IOrvaneVexloClass* vexlo = AForm.GetVexloClass();
+  std::string name = vexlo ? vexlo->GetNestedName() : "";
+  return name.empty() ? "" : " de " + name;
+}
+
+// Whether the page lets a person fire AEvent of AControl: the control is
+// enabled and visible, its parents included (the adapters' getters walk up
+// to the form; a tab sheet of the shown tab set counts as shown). Reading a
+// grid's rows is no action: a disabled grid shows them too. An event the
+// page could not have sent is dropped and logged (names only: no
+// identifiers, no values).
+bool EventAllowed(IOrvaneForm& AForm, IOrvaneControl& AControl, IOrvaneControlEvent& AEvent) {
+  if (AEvent.GetEventType() == TOrvaneEventType::EventOnLoadJSON) return true;
+  const bool enabled = AControl.GetEnabled();
+  const bool visible = enabled && AControl.GetVisible();
+  if (enabled && visible) return true;
+  core::LogWarning(kLogArea, "evento descartado: o controle \"" + AControl.GetName() + "\"" +
+                                 OfForm(AForm) + " está " +
+                                 (enabled ? "invisível" : "desabilitado") + " na página");
+  return false;
+}
+
 // The page writes "%" and "&" inside a value as %25 and %26 (the runtime's
 // OrvaneParameterValue); the value after the item's first "=" gets them
 // back, in one pass. Other "%" stay as they are.
@@ -195,6 +219,10 @@ void TOrvaneServerFunctions::RESTData(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPR
       AResponse.Content = R"({"page":1,"total":0,"records":0,"rows":[]})";
       AResponse.ContentType = "application/json";
     }
+    return;
+  }
+  if (!EventAllowed(*form, *owner, *event)) {
+    CellPostAnswer(AResponse, false, "A grade não aceita alterações agora.", "");
     return;
   }
   TStringList parameters = query;
@@ -355,6 +383,9 @@ void TOrvaneServerFunctions::FormEvent(const std::shared_ptr<IOrvaneSession>& AS
     std::string focused = UpperID(ValueOf(AParameters, "FocusedID"));
     for (IOrvaneControl* control : AForm.GetControls()) {
       if (!control || UpperID(control->GetNamePrefix()) != focused) continue;
+      // A disabled or hidden control takes no focus (nor runs its enter
+      // and exit events).
+      if (!control->GetEnabled() || !control->GetVisible()) break;
       ASession->ExecThread(false, [formUUID, ASession, control] {
         try {
           IOrvaneForm* form = ASession->ActiveFormByFormUUID(formUUID);
@@ -396,7 +427,10 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
   // touches the forms meanwhile.
   TOrvaneSessionWork work(*session);
   IOrvaneForm* form = session->ActiveFormByFormUUID(FormUUID);
-  if (!form) return answer;
+  if (!form) {
+    core::LogWarning(kLogArea, "evento descartado: o formulário não está na página da sessão");
+    return answer;
+  }
   if (!states.empty()) ApplyComponentStates(*form, states);
   if (ID == form->GetFormUUID()) {
     FormEvent(session, *form, EventID, parameters, LockClient);
@@ -405,6 +439,13 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
   IOrvaneControl* owner = nullptr;
   std::shared_ptr<IOrvaneControlEvent> event = FindEvent(*form, EventID, owner);
   if (!event) return answer;
+  if (!EventAllowed(*form, *owner, *event)) {
+    // A page that showed the control a moment ago (before a push disabled
+    // it) is not left waiting behind its overlay.
+    work.End();
+    if (LockClient) UnLockClient(session);
+    return answer;
+  }
   owner->ProcessEventParameters(event, parameters);
   if (owner->IsDBGrid() && event->GetEventType() == TOrvaneEventType::EventOnLoadJSON) {
     answer = event->CallEventResponse(parameters);
@@ -449,11 +490,21 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
   {
     TOrvaneSessionWork work(*session);
     IOrvaneForm* form = session->ActiveFormByFormUUID(FormUUID);
-    if (!form || form->GetFormUUID() != FormUUID) return answer;
+    if (!form || form->GetFormUUID() != FormUUID) {
+      core::LogWarning(kLogArea, "chamada descartada: o formulário não está na página da sessão");
+      return answer;
+    }
   }
   auto callbacks = session->GetCallBacks();
   auto callback = callbacks ? callbacks->FindByID(CallBackID) : nullptr;
   if (!callback) return answer;
+  // A callback answers the page of its own form only: a form that left the
+  // page (a closed tab) leaves its callbacks unreachable.
+  if (std::string own = callback->GetFormUUID(); !own.empty() && own != FormUUID) {
+    core::LogWarning(kLogArea,
+                     "chamada descartada: pertence a um formulário que não está na página");
+    return answer;
+  }
   session->ExecThread(false, [callback, parameters, session, FormUUID, LockClient] {
     std::string result;
     try {
@@ -471,19 +522,19 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
 
 void TOrvaneServerFunctions::DownloadData(TOrvaneHTTPRequest& ARequest,
                                           TOrvaneHTTPResponse& AResponse,
-                                          TOrvaneWebSocketContext& AContext) {
-  std::string token = AContext.Token();
-  std::string uuid = AContext.OrvaneSessionUUID();
-  std::string key = ValueOf(ARequest.Header.QueryParams, "file");
-  if (key.empty()) return;
-  std::shared_ptr<IOrvaneSession> session = CheckedSession(FRoot, uuid, token);
-  if (!session) return;
-  auto downloads = session->GetFileDownloads();
-  auto it = downloads.find(key);
-  if (it == downloads.end()) return;
+                                          TOrvaneWebSocketContext& /*AContext*/) {
+  // The link's key names the file; the browser's own key (a cookie no
+  // address or log carries) must be the one of the browser showing the
+  // session's page.
+  const std::string key = ValueOf(ARequest.Header.QueryParams, "file");
+  const std::string& browser = ARequest.Header.BrowserKey;
+  if (key.empty() || browser.empty() || !FRoot) return;
+  std::shared_ptr<IOrvaneSession> session = FRoot->SessionByFileDownload(key);
+  if (!session || !TokenEquals(session->BrowserKey(), browser)) return;
+  const std::string file = session->FileDownload(key);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(it->second, ec)) return;
-  AResponse.FileName = it->second;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
+  AResponse.FileName = file;
 }
 
 void TOrvaneServerFunctions::Attach(TOrvaneBaseClass& ARoot) {

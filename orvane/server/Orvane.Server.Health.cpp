@@ -62,8 +62,8 @@ std::string HealthAnswer(const TOrvaneServerTCP& AServer, bool AHead) {
   std::string text = body.dump() + "\n";
   return std::string("HTTP/1.1 ") + (stopping ? "503 Service Unavailable" : "200 OK") + kCRLF +
          "Content-Type: application/json; charset=UTF-8" + kCRLF +
-         "Content-Length: " + std::to_string(text.size()) + kCRLF + "Cache-Control: no-store" +
-         kCRLF + kFixedLines + kCRLF + (AHead ? std::string() : text);
+         "Content-Length: " + std::to_string(text.size()) + kCRLF + kFixedLines + kCRLF +
+         (AHead ? std::string() : text);
 }
 
 void AnswerHealth(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,

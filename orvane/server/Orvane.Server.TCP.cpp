@@ -117,10 +117,15 @@ bool TOrvaneServerTCP::DoExecute(net::TContext& AContext) {
     request.Header.RemotePort = io.PeerPort;
     request.Header.ParseHeaders(head);
     request.Header.RemoteIP = ClientAddress(io.PeerIP, request.Header);
+    SetServedOrigin(io, request.Header);
     auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (const TOrvaneRoute* route =
-            FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()}))
-      route->Answer(*this, request, AContext);
+            FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()})) {
+      if (route->SameOriginOnly && !OriginAllowed(request.Header))
+        RefuseOrigin(io, request.Header, route->Name);
+      else
+        route->Answer(*this, request, AContext);
+    }
     // Only an upgraded connection stays; the upgrade made its state.
     data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (!data || !data->Established() || !io.Connected()) return false;
@@ -239,18 +244,25 @@ void TOrvaneServerTCP::DoReceiveMessage(const std::string& AText, TOrvaneWebSock
       session->RenewExpireDate();
     if (OnReceiveMessage) OnReceiveMessage(message, AContext, AAnswer);
   } catch (const EOrvaneProtocolError&) {
-    LogMessage(AText, nullptr);
+    LogMessage(AText, nullptr, AContext);
     throw;
   }
-  LogMessage(AText, &message);
+  LogMessage(AText, &message, AContext);
 }
 
-void TOrvaneServerTCP::LogMessage(const std::string& AText,
-                                  const TOrvaneWebSocketMessage* AMessage) const {
+void TOrvaneServerTCP::LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage,
+                                  const TOrvaneWebSocketContext& AContext) const {
   // Messages carry tokens, session identifiers and what people type
-  // (passwords among it): by default only their shape is logged.
+  // (passwords among it): by default only their shape is logged. The
+  // debugging switch shows what was typed, but never the page's credentials.
   if (LogMessageText) {
-    core::LogInfo(kLogArea, AText.size() > 2000 ? AText.substr(0, 2000) + "..." : AText);
+    std::string text = AText.size() > 2000 ? AText.substr(0, 2000) + "..." : AText;
+    for (const std::string& secret : {AContext.Token(), AContext.OrvaneSessionUUID()}) {
+      if (secret.empty()) continue;
+      for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, secret.size(), "***");
+    }
+    core::LogInfo(kLogArea, text);
     return;
   }
   std::string line = "mensagem de " + std::to_string(AText.size()) + " bytes";
@@ -317,24 +329,69 @@ void TOrvaneServerTCP::SetTrustedProxies(std::vector<std::string> AAddresses) {
   FTrustedProxies = std::move(AAddresses);
 }
 
+bool TOrvaneServerTCP::FromTrustedProxy(const std::string& APeer) const {
+  std::lock_guard<std::mutex> g(FNodeLock);
+  return std::find(FTrustedProxies.begin(), FTrustedProxies.end(), APeer) != FTrustedProxies.end();
+}
+
 std::string TOrvaneServerTCP::ClientAddress(const std::string& APeer,
                                             const TOrvaneHTTPHeader& AHeader) const {
-  {
-    std::lock_guard<std::mutex> g(FNodeLock);
-    if (std::find(FTrustedProxies.begin(), FTrustedProxies.end(), APeer) == FTrustedProxies.end())
-      return APeer;
-  }
-  for (const std::string& line : AHeader.RawHeaders) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos || !SameText(Trim(line.substr(0, colon)), "X-Real-IP")) continue;
-    std::string value = Trim(line.substr(colon + 1));
-    in_addr a4{};
-    in6_addr a6{};
-    if (inet_pton(AF_INET, value.c_str(), &a4) == 1 || inet_pton(AF_INET6, value.c_str(), &a6) == 1)
-      return value;
-    break;
-  }
+  if (!FromTrustedProxy(APeer)) return APeer;
+  std::string value = AHeader.HeaderValue("X-Real-IP");
+  in_addr a4{};
+  in6_addr a6{};
+  if (inet_pton(AF_INET, value.c_str(), &a4) == 1 || inet_pton(AF_INET6, value.c_str(), &a6) == 1)
+    return value;
   return APeer;
+}
+
+void TOrvaneServerTCP::SetAllowedOrigins(std::vector<std::string> AOrigins) {
+  std::lock_guard<std::mutex> g(FNodeLock);
+  FAllowedOrigins = std::move(AOrigins);
+}
+
+void TOrvaneServerTCP::SetServedOrigin(net::TIOHandler& AIO, TOrvaneHTTPHeader& AHeader) const {
+  std::string scheme = AIO.IsTLS() ? "https" : "http";
+  std::string host = AHeader.HeaderValue("Host");
+  if (FromTrustedProxy(AIO.PeerIP)) {
+    // The first proxy's word (a list grows as proxies pass the request on).
+    auto first = [](const std::string& AList) { return Trim(AList.substr(0, AList.find(','))); };
+    std::string proto = first(AHeader.HeaderValue("X-Forwarded-Proto"));
+    if (SameText(proto, "http") || SameText(proto, "https")) scheme = proto;
+    if (std::string forwarded = first(AHeader.HeaderValue("X-Forwarded-Host")); !forwarded.empty())
+      host = forwarded;
+  }
+  AHeader.ServedOrigin = NormalizedOrigin(scheme, host);
+  AHeader.ReachedOverTLS = SameText(scheme, "https");
+}
+
+bool TOrvaneServerTCP::OriginAllowed(const TOrvaneHTTPHeader& AHeader) const {
+  if (AHeader.Origin.empty()) return true;
+  std::string origin = OriginFromText(AHeader.Origin);
+  if (origin.empty()) return false;
+  if (origin == AHeader.ServedOrigin) return true;
+  std::lock_guard<std::mutex> g(FNodeLock);
+  return std::find(FAllowedOrigins.begin(), FAllowedOrigins.end(), origin) != FAllowedOrigins.end();
+}
+
+void TOrvaneServerTCP::RefuseOrigin(net::TIOHandler& AIO, const TOrvaneHTTPHeader& AHeader,
+                                    std::string_view ARoute) const {
+  core::LogWarning(kLogArea, "pedido recusado (" + std::string(ARoute) + "): a origem \"" +
+                                 LogSafe(AHeader.Origin) + "\" não é a deste servidor (\"" +
+                                 LogSafe(AHeader.ServedOrigin) + "\"), de " + AHeader.RemoteIP);
+  const std::string text = "Origem não permitida.";
+  try {
+    AIO.Write(
+        "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: " +
+        std::to_string(text.size()) + kCRLF + kFixedLines + kCRLF + text);
+  } catch (const net::ESocketError&) {
+    // The browser went away: nobody to tell.
+  }
+  // A body on its way is read and dropped for a moment, so that the answer
+  // is not lost to a reset.
+  uint64_t body =
+      static_cast<uint64_t>(std::max<int64_t>(0, StrToInt64Def(AHeader.ContentLength, 0)));
+  AIO.CloseGracefully(static_cast<size_t>(std::min<uint64_t>(body, MaxContentLength)), 5000);
 }
 
 namespace {
@@ -465,10 +522,9 @@ void TOrvaneServerTCP::CloseAllConnection() {
 void AnswerReconnectProbe(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                           net::TContext& AContext) {
   const TOrvaneHTTPHeader& h = ARequest.Header;
-  std::string token = ValueOf(h.QueryParams, "token");
-  std::string uuid = ValueOf(h.QueryParams, "orvanesession");
   IOrvaneBaseClass* root = AServer.OrvaneBaseClass;
-  bool valid = root && !token.empty() && root->SessionValid(token, uuid);
+  bool valid = root && !h.CredentialToken.empty() &&
+               root->SessionValid(h.CredentialToken, h.CredentialSession);
   std::string answer = valid ? "HTTP/1.1 202 Accepted\r\n" : "HTTP/1.1 401 Unauthorized\r\n";
   AContext.Connection().Write(answer + kFixedLines + kCRLF);
 }
@@ -478,29 +534,27 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   const TOrvaneHTTPHeader& h = ARequest.Header;
   auto context = ConnectionContext(AContext);
   net::TIOHandler& io = AContext.Connection();
-  if (context->Token().empty()) {
-    FillFromQuery(*context, h, true);
-    context->SetChannelName(h.Path.find("/websocket/connectionparams") != std::string::npos
-                                ? "OrvaneSocketConnection"
-                                : "OrvaneSocketResponse");
-  }
-  std::string token = context->Token();
-  std::shared_ptr<IOrvaneSession> session = context->OrvaneSession();
-  if (!token.empty()) {
-    if (session) {
-      if (!TokenEquals(session->GetToken(), token)) {
-        io.Disconnect();
-        return;
-      }
-    } else {
-      session = CheckedSession(AServer.OrvaneBaseClass, context->OrvaneSessionUUID(), token);
-      if (!session) {
-        io.Disconnect();
-        return;
-      }
-      context->SetOrvaneSession(session);
+  FillFromRequest(*context, h, true);
+  context->SetChannelName(h.Path.find("/websocket/connectionparams") != std::string::npos
+                              ? "OrvaneSocketConnection"
+                              : "OrvaneSocketResponse");
+  // Only a page of a live session gets a WebSocket: anything else is
+  // refused before the upgrade.
+  std::shared_ptr<IOrvaneSession> session =
+      CheckedSession(AServer.OrvaneBaseClass, context->OrvaneSessionUUID(), context->Token());
+  if (!session) {
+    try {
+      io.Write(RefusalAnswer("403 Forbidden"));
+    } catch (const net::ESocketError&) {
+      // The browser went away: nobody to tell.
     }
+    io.CloseGracefully();
+    return;
   }
+  context->SetOrvaneSession(session);
+  // The page's browser, proven by the session's credentials: the session's
+  // links serve its key from now on (another tab may have set a new one).
+  if (!h.BrowserKey.empty()) session->SetBrowserKey(h.BrowserKey);
   {
     // Established under the list lock, so a push walking the list sees the
     // connection either before or after, never half set up; the answer is
@@ -509,9 +563,10 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     // send buffer takes these few bytes at once: nobody waits on the lock.
     auto lock = AServer.LockList();
     try {
-      io.Write(std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
-               "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
-               WebSocketAcceptKey(h.SecWebSocketKey) + "\r\n\r\n");
+      io.Write(
+          std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
+          "Connection: Upgrade\r\nSec-WebSocket-Accept: " + WebSocketAcceptKey(h.SecWebSocketKey) +
+          "\r\nSec-WebSocket-Protocol: " + kOrvaneWebSocketProtocol + "\r\n\r\n");
     } catch (const net::ESocketError&) {
       // The browser went away; the connection's loop ends at its first read.
     }
@@ -520,11 +575,9 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   }
   ++AServer.FWebSockets;
   context->SetCountedWebSocket();
-  if (session) {
-    session->IncOpenedConnections();
-    context->SetCountedSession(session);
-    AServer.NotifyController(TSessionChangeType::sctStabilizedConnectioSession, session);
-  }
+  session->IncOpenedConnections();
+  context->SetCountedSession(session);
+  AServer.NotifyController(TSessionChangeType::sctStabilizedConnectioSession, session);
 }
 
 }  // namespace orvane

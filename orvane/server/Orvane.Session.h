@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,7 +76,8 @@ void SetOrvaneSessionLanguageSource(TOrvaneLanguageSource ASource);
 //                           the setting of FClosing
 //   FFormsLock              FVexloBaseClass, FVexloForms
 //   FDataLock               FVexloInstance, FIOrvaneCallBacks, FData
-//   FDownloadsLock          FFileDownloads
+//   FDownloadsLock          FFileDownloads, FBrowserKey
+//   FUploadsLock            FUploads
 //   FExpireLock             FExpireDate, FLastActivity
 //   FConnectionsLock        the changes of FOpenedConnections, FUnconnectedSince
 //   FLanguageLock           FLanguage
@@ -121,6 +123,8 @@ class TOrvaneSession : public core::TComponent,
 
   std::string PathSession() const override { return FPathSession; }
   std::map<std::string, std::string> GetFileDownloads() const override;
+  void KeepUploadedFiles(const std::vector<std::string>& AFiles, size_t AMaxFiles,
+                         uint64_t AMaxBytes) override;
   IOrvaneForm* GetActiveForm() override;
 
   unsigned OpenedConnections() const override { return FOpenedConnections.load(); }
@@ -144,6 +148,9 @@ class TOrvaneSession : public core::TComponent,
   void ExecJS(const std::string& AScriptJS) override;
   std::string AddFileDownload(const std::string& AFullFilePath) override;
   void RemoveFileDownload(const std::string& AURL) override;
+  std::string FileDownload(const std::string& AKey) const override;
+  std::string BrowserKey() const override;
+  void SetBrowserKey(const std::string& AKey) override;
   void SendFile(const std::string& AFullFilePath, bool AOpenOnFinishDownload,
                 const std::string& AWebFileName) override;
   IOrvaneForm* ActiveFormByFormUUID(const std::string& AFormUUID) override;
@@ -219,8 +226,12 @@ class TOrvaneSession : public core::TComponent,
   mutable std::mutex FLockNameLock;  // FLockName, FLockReleased, setting FClosing
   std::condition_variable FLockReleased;
   std::vector<std::shared_ptr<TLockEntry>> FLockName;
-  mutable std::mutex FDownloadsLock;  // FFileDownloads
+  mutable std::mutex FDownloadsLock;  // FFileDownloads, FBrowserKey
   std::map<std::string, std::string> FFileDownloads;
+  std::string FBrowserKey;
+  mutable std::mutex FUploadsLock;  // FUploads
+  // The uploaded files the folder keeps, the oldest first, with their sizes.
+  std::deque<std::pair<std::string, uint64_t>> FUploads;
   std::atomic<bool> FClosing{false};
   std::atomic<bool> FDestroyingSession{false};
   std::atomic<bool> FThreadsStopped{false};

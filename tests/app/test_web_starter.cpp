@@ -254,7 +254,7 @@ TEST(WebStarter, StoppingANodeClosesItsSessionsAndDropsItsPages) {
   browser.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::string page = browser.ReadAll();
   ASSERT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 300);
-  EXPECT_NE(page.find("Set-Cookie: tamblo_node=no7; Path=/; HttpOnly; SameSite=Lax\r\n"),
+  EXPECT_NE(page.find("Set-Cookie: tamblo_node=no7; Path=/; HttpOnly; SameSite=Strict\r\n"),
             std::string::npos);
   std::shared_ptr<orvane::IOrvaneSession> session;
   {
@@ -269,10 +269,7 @@ TEST(WebStarter, StoppingANodeClosesItsSessionsAndDropsItsPages) {
   ASSERT_NE(component, nullptr);
   EXPECT_GT(component->ComponentCount(), 0);  // the login form
   testnet::TClient socket(port);
-  ASSERT_NE(orvanetest::UpgradeRequest(socket,
-                                       "/websocket/connectionparams?token=" + session->GetToken() +
-                                           "&orvanesession=" + session->GetUUID())
-                .find(" 101 "),
+  ASSERT_NE(orvanetest::PageUpgrade(socket, session->GetToken(), session->GetUUID()).find(" 101 "),
             std::string::npos);
 
   node->Stop();

@@ -3,8 +3,10 @@
 // deploy/nginx/tamblo.conf (TLS with a throwaway certificate), browsers
 // through nginx. New browsers are spread over both nodes; every request of a
 // page (its WebSocket, the reconnect probe, grid data, uploads, downloads)
-// reaches the node that holds its session; stopping a node sends its
-// browsers to a fresh login on the other. Run by scripts/test-deploy.
+// reaches the node that holds its session; no address a page asks for, and
+// so no line of nginx's access log, holds a session's credentials; stopping
+// a node sends its browsers to a fresh login on the other. Run by
+// scripts/test-deploy.
 "use strict";
 
 const { test } = require("node:test");
@@ -25,6 +27,7 @@ const {
   tempDir,
   waitFor,
 } = require("../e2e/harness");
+const { staffRound, assertNoCredentials } = require("../e2e/staff");
 
 const NGINX = process.env.TAMBLO_NGINX || "nginx";
 const SITE = path.join(REPO_ROOT, "deploy", "nginx", "tamblo.conf");
@@ -82,6 +85,8 @@ events { worker_connections 1024; }
 http {
   log_format route '$request_method $request_uri $status "$upstream_addr"';
   access_log ${log} route;
+  # What a site without a log of its own writes: nginx's default format.
+  access_log ${dir}/combined.log combined;
   client_body_temp_path ${dir}/body;
   proxy_temp_path ${dir}/proxy;
   include ${dir}/tamblo-site.conf;
@@ -107,6 +112,8 @@ http {
   return {
     origin,
     plain: `http://127.0.0.1:${ports.plain}`,
+    /** nginx's access log in its default format. */
+    combinedLog: () => fs.readFileSync(path.join(dir, "combined.log"), "utf8"),
     /** [{ method, uri, status, upstreams: ["127.0.0.1:port", ...] }] */
     routes: () =>
       fs
@@ -223,12 +230,15 @@ test("two nodes behind nginx", async (t) => {
     for (const b of browsers.slice(0, 2)) {
       await b.page.evaluate(() => (window.samePage = true));
       const before = b.record.websockets.length;
+      // The other pages are idle: what nginx logs from here on is this
+      // page's (a WebSocket is logged when it closes).
+      const from = site.routes().length;
       await b.page.evaluate(() => orvanews.close());
       await waitFor(() => b.record.websockets.length === before + 1, "a second WebSocket");
       await waitFor(() => b.page.evaluate(() => !isOverlayErrorVisible()), "the overlay hidden");
       assert.equal(await b.page.evaluate(() => window.samePage), true);
       // The closed WebSocket and the probe went to the page's node.
-      const own = () => site.routes().filter((r) => r.uri.includes(`orvanesession=${b.uuid}`));
+      const own = () => site.routes().slice(from);
       await waitFor(() => own().length === 2, "the closed WebSocket in the log");
       assert.deepEqual(
         own()
@@ -245,20 +255,21 @@ test("two nodes behind nginx", async (t) => {
   });
 
   await t.test("every route of a page follows the node cookie", async () => {
-    // Grid data, uploads and downloads carry the session in their query
-    // only; the cookie takes them to the node (which then checks the
-    // session). The first node tried is the cookie's; one that closes
-    // without an answer is tried once more elsewhere (502 then).
+    // Grid data, uploads and downloads name the session in their headers
+    // only (nothing an address or nginx's log keeps); the cookie takes them
+    // to the node (which then checks the session). The first node tried is
+    // the cookie's; one that closes without an answer is tried once more
+    // elsewhere (502 then).
     const b = browsers[0];
-    const q = `token=${b.token}&orvanesession=${b.uuid}`;
+    const session = { "x-orvane-session": b.uuid, "x-orvane-token": b.token };
     for (const name of ["no1", "no2"]) {
       const cookie = `tamblo_node=${name}`;
       const marker = `m=${name}`;
-      await request(`${site.origin}/rest/json/jqgrid/?${q}&FormUUID=x&eventid=y&${marker}`, { headers: { cookie } });
-      await request(`${site.origin}/vexlo/download?file=x&${q}&${marker}`, { headers: { cookie } });
-      await request(`${site.origin}/vexlo/upload?${q}&${marker}`, {
+      await request(`${site.origin}/rest/json/jqgrid/?FormUUID=x&eventid=y&${marker}`, { headers: { cookie, ...session } });
+      await request(`${site.origin}/vexlo/download?file=x&${marker}`, { headers: { cookie } });
+      await request(`${site.origin}/vexlo/upload?${marker}`, {
         method: "POST",
-        headers: { cookie, "content-type": "multipart/form-data; boundary=b" },
+        headers: { cookie, ...session, "content-type": "multipart/form-data; boundary=b" },
         body: '--b\r\nContent-Disposition: form-data; name="f"; filename="a.txt"\r\n\r\nx\r\n--b--\r\n',
       });
       // nginx writes a request's log line after the answer has gone out.
@@ -287,7 +298,7 @@ test("two nodes behind nginx", async (t) => {
       assert.equal(await b.page.title(), "Corvessa - Tamblo");
       assert.equal(await b.page.evaluate(() => isOverlayErrorVisible()), false);
       // The probe reached the live node, which does not know the session.
-      const probes = site.routes().filter((r) => r.method === "HEAD" && r.uri.includes(`orvanesession=`) && r.status === 401);
+      const probes = site.routes().filter((r) => r.method === "HEAD" && r.uri === "/reconnect" && r.status === 401);
       assert.ok(probes.some((r) => r.upstreams.at(-1) === address(other)), JSON.stringify(probes));
       b.record.assertClean({
         failed: (r) => r.method === "HEAD" || (r.resourceType === "document" && r.status >= 500),
@@ -302,6 +313,24 @@ test("two nodes behind nginx", async (t) => {
     const h = await health(nodes[other]);
     assert.equal(h.sessions, browsers.length);
     assert.equal(h.websockets, browsers.length);
+  });
+
+  await t.test("a staff member's round through nginx: no address, no log line holds a credential", async () => {
+    const b = await openBrowser(t, browser, site);
+    const { held } = await staffRound(b.page);
+    const addresses = [...b.record.requests.map((r) => r.url), ...b.record.websockets.map((w) => w.url)];
+    assert.ok(addresses.some((a) => /\/rest\/json\/jqgrid\/get/.test(a)), "grid rows");
+    assert.ok(addresses.some((a) => /\/vexlo\/download\?file=/.test(a)), "a picture");
+    // Every page of this test, before and after its reloads.
+    const all = [...held, ...browsers.map((x) => ({ token: x.token, uuid: x.uuid }))];
+    // nginx writes a WebSocket's line when it closes.
+    await b.context.close();
+    await waitFor(() => site.routes().some((r) => r.uri === "/websocket/connectionparams" && r.status === 101 &&
+      r.upstreams.length > 0), "the closed WebSocket in the log");
+    const log = site.combinedLog();
+    assert.ok(log.includes("GET /rest/json/jqgrid/get?"), "grid rows in nginx's log");
+    assertNoCredentials(all, addresses, [log, fs.readFileSync(path.join(dir, "access.log"), "utf8")]);
+    for (const node of Object.values(nodes)) assertNoCredentials(all, [], [node.output()]);
   });
 });
 

@@ -283,12 +283,15 @@ function recordContext(context, server) {
 /**
  * Opens address in a new browser context and page, recording everything
  * (recordContext) from the first request on. Waits for the load event.
+ * options.prepare(context), when given, runs before the page opens (to
+ * route requests, say).
  * Returns { context, page, record, response }.
  */
 async function openPage(t, browser, server, address, options = {}) {
   const context = await browser.newContext(options.context || {});
   if (t) t.after(() => context.close().catch(() => {}));
   const record = recordContext(context, server);
+  if (options.prepare) await options.prepare(context);
   const page = await context.newPage();
   const response = await page.goto(address, { waitUntil: options.waitUntil || "load" });
   return { context, page, record, response };

@@ -113,9 +113,7 @@ class TPageSocket {
  public:
   TPageSocket(int APort, const TPage& APage, const std::string& AFrom = "")
       : FPage(APage), FClient(APort, nullptr, AFrom) {
-    std::string head = orvanetest::UpgradeRequest(
-        FClient, "/websocket/connectionparams?token=" + APage.Token +
-                     "&orvanesession=" + APage.UUID + "&channelname=OrvaneCallBack");
+    std::string head = orvanetest::PageUpgrade(FClient, APage.Token, APage.UUID);
     if (head.find(" 101 ") == std::string::npos)
       throw std::runtime_error("WebSocket recusado: " + head.substr(0, 80));
   }

@@ -5,6 +5,8 @@
 // value they cannot show, long lookup lists, and the observer's pushes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "orvane/controls/Orvane.DBCheckBox.h"
 #include "orvane/controls/Orvane.DBCombobox.h"
 #include "orvane/controls/Orvane.DBEdit.h"
@@ -314,4 +316,50 @@ TEST(OrvaneDBLookupCombobox, AnEmptyListGivesNoOption) {
             "<select  class=\"form-control\" id=\"LKTIPO\"  aria-label=\"Selecione\" ><option "
             "hidden disabled selected value>Selecione</option></select>");
   lookup->SetListDataSource(nullptr);
+}
+
+// The page asks before it is left only while a record it shows is being
+// edited or inserted: the observer tells it once per change, and a page
+// built meanwhile starts knowing it.
+TEST(OrvaneForm, ThePageKnowsWhileARecordIsBeingEdited) {
+  TFixture f;
+  auto* nome = f.Make<TOrvaneDBEdit>("edNome", "NOME");
+  f.Render(nome);
+  InGuard(*f.Session, [&] { f.Form->Initialize(); });
+  EXPECT_FALSE(f.Form->GetEditPending());
+  f.Form->OnAfterPageLoad();
+  EXPECT_EQ(f.Pass(), "");
+  const std::string told = "orvaneSetEditPending(true)";
+  const std::string untold = "orvaneSetEditPending(false)";
+  struct TCase {
+    const char* What;
+    std::function<void()> Start, End;
+  } cases[] = {
+      {"typed on the page",
+       [&] {
+         f.State(nome, {{"id", "EDNOME"}, {"text", "Carla"}});
+       },
+       [&] { f.Data.Post(); }},
+      {"a new record", [&] { f.Data.Append(); }, [&] { f.Data.Cancel(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Start();
+    std::string pushed = f.Pass();
+    EXPECT_NE(pushed.find(told), std::string::npos) << pushed;
+    EXPECT_TRUE(f.Form->GetEditPending());
+    EXPECT_EQ(f.Pass(), "");
+    c.End();
+    pushed = f.Pass();
+    EXPECT_NE(pushed.find(untold), std::string::npos) << pushed;
+    EXPECT_FALSE(f.Form->GetEditPending());
+  }
+  EXPECT_EQ(f.Data.FieldByName("NOME").AsString(), "Carla");
+  // A page built while the record is being edited already knows it: no
+  // push needed.
+  f.Data.Edit();
+  InGuard(*f.Session, [&] { f.Form->Initialize(); });
+  EXPECT_TRUE(f.Form->GetEditPending());
+  EXPECT_EQ(f.Pass().find("orvaneSetEditPending"), std::string::npos);
+  f.Data.Cancel();
 }

@@ -618,10 +618,9 @@ TEST(OrvaneDBGrid, PageScript) {
   auto eventID = [&](TOrvaneEventType AType) {
     return f.Grid->GetEvents()->Item(AType)->GetEventID();
   };
-  const std::string session = "&token=" + f.Session->GetToken() +
-                              "&orvanesession=" + f.Session->GetUUID() +
-                              "&FormUUID=" + f.Form->GetFormUUID();
-  // Addresses relative to the page, whatever its address.
+  const std::string session = "&FormUUID=" + f.Form->GetFormUUID();
+  // Addresses relative to the page, whatever its address; the requests
+  // prove the session in their headers, never in the address.
   EXPECT_EQ(config["rowsURL"], "rest/json/jqgrid/get?controlid=DBGRID1&eventid=" +
                                    eventID(TOrvaneEventType::EventOnLoadJSON) + session);
   EXPECT_EQ(config["postURL"], "rest/json/jqgrid/post?controlid=DBGRID1&eventid=" +
