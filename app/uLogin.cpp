@@ -110,6 +110,7 @@ void TfLogin::btnEntrarClick(core::TComponent*) {
     // The menu needs the database: a web session attaches here, and when
     // it cannot (the server is down) the login stays, saying why.
     (void)static_cast<TDM*>(DM);
+    SetWebSessionLoggedIn();
     Close();
   } else {
     MessageDlg("Usuário ou Senha não confere!", ui::mtWarning, ui::TMsgDlgButtons{ui::mbOK}, 0);

@@ -244,6 +244,25 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          o.MaxConnections =
              static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
        }},
+      {"--anonymous-per-address", "TAMBLO_ANONYMOUS_PER_ADDRESS",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.AnonymousPerAddress =
+             static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
+       }},
+      {"--anonymous-idle", "TAMBLO_ANONYMOUS_IDLE",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.AnonymousIdleTimeout = static_cast<int>(Seconds(w, v, int64_t(30) * 86400));
+       }},
+      {"--connections-per-address", "TAMBLO_CONNECTIONS_PER_ADDRESS",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.ConnectionsPerAddress =
+             static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
+       }},
+      {"--pending-per-address", "TAMBLO_PENDING_PER_ADDRESS",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.PendingPerAddress =
+             static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
+       }},
       {"--log-level", "TAMBLO_LOG_LEVEL",
        [](TWebOptions& o, const std::string& w, const std::string& v) {
          std::optional<core::TLogLevel> level = core::ParseLogLevel(v);
@@ -389,10 +408,29 @@ Modo web:
       Fecha a sessão cuja página ficou esse tempo sem conexão (padrão 180s;
       0: nunca).
   --max-sessions N                      TAMBLO_MAX_SESSIONS
-      Sessões ao mesmo tempo; além disso a página nova recebe "Servidor
-      ocupado" (padrão 1000; 0: sem limite).
+      Sessões ao mesmo tempo (padrão 1000; 0: sem limite). No limite, a
+      página nova fecha a sessão sem login parada há mais tempo do endereço
+      que tem mais delas; uma sessão com login nunca é fechada para isso.
+      Sem nenhuma para fechar, a página recebe "Servidor ocupado".
+  --anonymous-per-address N             TAMBLO_ANONYMOUS_PER_ADDRESS
+      Sessões sem login (páginas de login abertas) de um mesmo endereço de
+      navegador (padrão 20; 0: sem limite). Além disso, a página desse
+      endereço já fechada há mais tempo dá lugar à nova; sem nenhuma, a
+      página recebe "Servidor ocupado". Atrás de um proxy confiável o
+      endereço é o do X-Real-IP.
+  --anonymous-idle TEMPO                TAMBLO_ANONYMOUS_IDLE
+      Fecha a sessão sem login cuja página ficou esse tempo sem enviar
+      mensagem, mesmo com o WebSocket aberto (padrão 10m; 0: nunca).
   --max-connections N                   TAMBLO_MAX_CONNECTIONS
-      Conexões ao mesmo tempo (padrão 2000; 0: sem limite).
+      Conexões ao mesmo tempo (padrão 2000; 0: sem limite). No limite, a
+      conexão nova toma o lugar da mais antiga que ainda não terminou de
+      mandar o pedido ou de um WebSocket sem sessão.
+  --connections-per-address N           TAMBLO_CONNECTIONS_PER_ADDRESS
+      Conexões abertas de um mesmo endereço (padrão 200; 0: sem limite).
+  --pending-per-address N               TAMBLO_PENDING_PER_ADDRESS
+      Conexões de um mesmo endereço que ainda estão mandando o cabeçalho do
+      pedido (padrão 32; 0: sem limite). Estes dois limites não valem para
+      os proxies de --trusted-proxy, que limitam cada navegador por si.
   --log-messages
       Escreve no erro padrão o texto inteiro de cada mensagem recebida,
       senhas digitadas inclusive (só para depuração).
@@ -400,10 +438,11 @@ Modo web:
 Saúde: GET /health responde, sem criar sessão, 200 e
   {"status":"ok","node":"...","sessions":N,"connections":N,"websockets":N,
   "database":"ok"} (503 e "stopping" enquanto o nó para), para
-  balanceadores e monitores. Com o servidor Firebird fora do ar, o status é
-  "degraded" e "database" diz "unreachable" ("refused" quando ele recusa o
-  usuário, a senha ou o arquivo); o nó pergunta ao servidor a cada 2
-  segundos.
+  balanceadores e monitores. O status é "degraded", com "reason", quando o
+  servidor Firebird está fora do ar ("database" diz "unreachable", ou
+  "refused" quando ele recusa o usuário, a senha ou o arquivo; o nó pergunta
+  ao servidor a cada 2 segundos), quando sessões ou conexões passam de 4/5
+  do limite ou quando um endereço atingiu o seu limite no último minuto.
 )";
 }
 
@@ -432,6 +471,10 @@ void ConfigureWebEngine(orvane::TOrvaneBaseClass& AEngine, const TWebOptions& AO
   o.SetAbandonedSessionTimeout(AOptions.AbandonedSessionTimeout);
   o.SetMaxSessions(AOptions.MaxSessions);
   o.SetMaxConnections(AOptions.MaxConnections);
+  o.SetAnonymousSessionsPerAddress(AOptions.AnonymousPerAddress);
+  o.SetAnonymousIdleTimeout(AOptions.AnonymousIdleTimeout);
+  o.SetConnectionsPerAddress(AOptions.ConnectionsPerAddress);
+  o.SetPendingRequestsPerAddress(AOptions.PendingPerAddress);
   o.SetLogMessageText(AOptions.LogMessageText);
   if (!AOptions.IniFile.empty()) AEngine.INIConfig().SetFileName(AOptions.IniFile);
 }

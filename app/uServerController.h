@@ -71,6 +71,13 @@ struct TWebOptions {
   int AbandonedSessionTimeout = 180;      // --abandoned-after, TAMBLO_ABANDONED_AFTER
   int MaxSessions = 1000;                 // --max-sessions, TAMBLO_MAX_SESSIONS
   int MaxConnections = 2000;              // --max-connections, TAMBLO_MAX_CONNECTIONS
+  // Anonymous sessions (nobody logged in) per browser address, and the time
+  // one may stay without a message from its page; connections and requests
+  // still being received per peer address (a trusted proxy is exempt).
+  int AnonymousPerAddress = 20;     // --anonymous-per-address, TAMBLO_ANONYMOUS_PER_ADDRESS
+  int AnonymousIdleTimeout = 600;   // --anonymous-idle, TAMBLO_ANONYMOUS_IDLE
+  int ConnectionsPerAddress = 200;  // --connections-per-address, TAMBLO_CONNECTIONS_PER_ADDRESS
+  int PendingPerAddress = 32;       // --pending-per-address, TAMBLO_PENDING_PER_ADDRESS
   // --log-messages: the whole text of each received message goes to
   // standard error (tokens and typed passwords included).
   bool LogMessageText = false;

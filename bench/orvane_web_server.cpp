@@ -1,8 +1,8 @@
 // A benchmark server: the engine root serving a folder on 127.0.0.1:PORT,
 // as the web starter does, until SIGINT or SIGTERM. The connection cap is
-// raised, and one session is made whose page may open thousands of idle
-// WebSockets to be measured: its line "sessão UUID TOKEN" on standard output
-// gives its credentials (this is a benchmark, not a node).
+// raised, the limits per address are off (the load comes from one), and one session is made whose
+// page may open thousands of idle WebSockets to be measured: its line "sessão UUID TOKEN" on
+// standard output gives its credentials (this is a benchmark, not a node).
 //   orvane_web_server PORT ROOT [EVENT_LOOPS]
 #include <signal.h>
 
@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   engine->GetOptions().SetRootDirectory(argv[2]);
   engine->GetOptions().SetUseINIConfig(false);
   engine->GetOptions().SetMaxConnections(100000);
+  engine->GetOptions().SetConnectionsPerAddress(0);
+  engine->GetOptions().SetPendingRequestsPerAddress(0);
+  engine->OrvaneServerTCP().MaxSocketsPerPage = 0;
   engine->GetOptions().SetAbandonedSessionTimeout(0);
   if (argc == 4) engine->OrvaneServerTCP().EventLoops = std::atoi(argv[3]);
   engine->StartServer();

@@ -212,7 +212,7 @@ class IOrvaneSession {
   virtual std::string GetUUID() const = 0;
   virtual std::string GetToken() const = 0;
   virtual TOrvaneDateTime ExpireDate() const = 0;
-  // Moves the expiry to now + 60 hours.
+  // Moves the expiry to now + 60 hours: the page is active (LastActivity).
   virtual void RenewExpireDate() = 0;
   virtual bool Closing() const = 0;
   // True while the session object is being destroyed.
@@ -245,6 +245,18 @@ class IOrvaneSession {
   // the loss of its last one); the maximum time point while one is open or
   // when the session does not keep count.
   virtual std::chrono::steady_clock::time_point UnconnectedSince() const {
+    return std::chrono::steady_clock::time_point::max();
+  }
+  // Whether a member of staff has logged in on the page (the login form's
+  // success marks it; it stays marked). A session nobody logged in to is
+  // anonymous: it costs little and goes soon (an idle limit, a share per
+  // address, giving way to new pages at the cap); a logged-in session is
+  // never closed to make room.
+  virtual bool LoggedIn() const { return false; }
+  virtual void SetLoggedIn() {}
+  // When the session was made or its page last sent a message; the
+  // maximum time point when the session does not keep it.
+  virtual std::chrono::steady_clock::time_point LastActivity() const {
     return std::chrono::steady_clock::time_point::max();
   }
 

@@ -13,13 +13,16 @@ const char* const kCRLF = "\r\n";
 // A place for one more session, held while a page request may make one.
 class TSessionSlot {
  public:
-  explicit TSessionSlot(IOrvaneBaseClass* ARoot) : FRoot(ARoot) {}
+  TSessionSlot(IOrvaneBaseClass* ARoot, std::string AAddress)
+      : FRoot(ARoot), FAddress(std::move(AAddress)) {}
   ~TSessionSlot() { Release(); }
   TSessionSlot(const TSessionSlot&) = delete;
   TSessionSlot& operator=(const TSessionSlot&) = delete;
-  // False when the sessions (and those being made) have reached the cap.
+  // False when the browser's address holds its share of anonymous sessions,
+  // or the sessions (and those being made) have reached the cap and none
+  // can make room.
   bool Take() {
-    FTaken = !FRoot || FRoot->ReserveNewSession();
+    FTaken = !FRoot || FRoot->ReserveNewSession(FAddress);
     return FTaken;
   }
   void Release() {
@@ -29,6 +32,7 @@ class TSessionSlot {
 
  private:
   IOrvaneBaseClass* FRoot;
+  std::string FAddress;
   bool FTaken = false;
 };
 
@@ -51,7 +55,7 @@ void AnswerPage(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest, net::TC
   IOrvaneBaseClass* root = AServer.OrvaneBaseClass;
   const bool reuses = root && !context.Token().empty() &&
                       root->SessionValid(context.Token(), context.OrvaneSessionUUID());
-  TSessionSlot slot(root);
+  TSessionSlot slot(root, h.RemoteIP);
   if (AServer.Draining || (!reuses && !slot.Take())) {
     io.Write(ServerBusyAnswer(AServer.Draining));
     io.CloseGracefully();

@@ -129,8 +129,73 @@ bool TOrvaneServerTCP::DoExecute(net::TContext& AContext) {
     // Only an upgraded connection stays; the upgrade made its state.
     data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (!data || !data->Established() || !io.Connected()) return false;
+    io.Tag = kWebSocketTag;
+    std::shared_ptr<IOrvaneSession> session = data->OrvaneSession();
+    // A page needs one connection and a few short answer channels.
+    const unsigned perPage = MaxSocketsPerPage;
+    if (session && perPage > 0 && session->OpenedConnections() > perPage) {
+      io.Disconnect();
+      return false;
+    }
+    // Nothing waits on a connection without a session: it gives way to a
+    // new connection when the server is full.
+    AContext.SetExpendable(!session);
+    // Its messages are read as they arrive (parked meanwhile, where it can).
+    return true;
   }
   return net::TCustomTCPServer::DoExecute(AContext);
+}
+
+bool TOrvaneServerTCP::DoPark(net::TContext& AContext) {
+  auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+  return data && data->Established() && AContext.Connection().Tag.load() == kWebSocketTag;
+}
+
+namespace {
+
+// Where the first WebSocket frame of AData ends: 0 while it has not all
+// arrived. ALength receives the payload length its head declares (once the
+// head is there).
+size_t FrameEnd(std::string_view AData, uint64_t& ALength) {
+  ALength = 0;
+  if (AData.size() < 2) return 0;
+  const auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(AData[i])); };
+  size_t head = 2;
+  uint64_t length = byte(1) & 0x7F;
+  if (length == 126) {
+    if (AData.size() < 4) return 0;
+    length = (byte(2) << 8) | byte(3);
+    head = 4;
+  } else if (length == 127) {
+    if (AData.size() < 10) return 0;
+    length = 0;
+    for (size_t i = 2; i < 10; ++i) length = (length << 8) | byte(i);
+    head = 10;
+  }
+  if (byte(1) & 0x80) head += 4;  // the mask
+  ALength = length;
+  if (AData.size() < head || AData.size() - head < length) return 0;
+  return head + static_cast<size_t>(length);
+}
+
+}  // namespace
+
+net::TFirstBytesAction TOrvaneServerTCP::DoParkedBytes(net::TContext& AContext,
+                                                       std::string_view AReceived, size_t) {
+  using A = net::TFirstBytesAction;
+  uint64_t length = 0;
+  if (FrameEnd(AReceived, length) > 0) return A::Thread;
+  auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+  uint64_t max = MaxFrameLength;
+  if (!data || !data->OrvaneSession()) max = std::min<uint64_t>(max, SessionlessMaxFrameLength);
+  // A frame longer than allowed is refused by the thread as soon as it reads
+  // the head.
+  return length > max ? A::Thread : A::Wait;
+}
+
+int TOrvaneServerTCP::ParkedTimeout(net::TContext& AContext) {
+  auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+  return data && data->OrvaneSession() ? 0 : SessionlessIdleTimeout.load();
 }
 
 bool TOrvaneServerTCP::InterceptExecute(net::TContext& AContext) {
@@ -140,8 +205,10 @@ bool TOrvaneServerTCP::InterceptExecute(net::TContext& AContext) {
   if (!io.Connected() || !data || !data->Established()) return false;
   uint64_t maxFrame = MaxFrameLength;
   if (data->OrvaneSession()) {
-    // An open page may stay idle for as long as it is shown.
-    io.SetReadTimeout(-1);
+    // An open page may stay idle for as long as it is shown: a plain
+    // connection waits parked, and comes here once a frame is there (the
+    // rest of a long one must keep coming); a TLS one waits here.
+    io.SetReadTimeout(io.IsTLS() ? -1 : RequestTimeout.load());
     io.SetReadDeadline(net::TIOHandler::kNoDeadline);
   } else {
     // Nothing waits on a connection without a session: it gets small frames
@@ -257,6 +324,7 @@ std::string TOrvaneServerTCP::NodeName() const {
 }
 
 void TOrvaneServerTCP::SetTrustedProxies(std::vector<std::string> AAddresses) {
+  SetUnlimitedAddresses(AAddresses);
   std::lock_guard<std::mutex> g(FNodeLock);
   FTrustedProxies = std::move(AAddresses);
 }

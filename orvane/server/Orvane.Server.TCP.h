@@ -62,6 +62,9 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   // SessionlessIdleTimeout milliseconds.
   std::atomic<uint64_t> SessionlessMaxFrameLength{64 * 1024};
   std::atomic<int> SessionlessIdleTimeout{60000};
+  // The WebSocket connections one page may hold at once (0: no limit): its
+  // main channel and a few short-lived answer channels. One more is closed.
+  std::atomic<unsigned> MaxSocketsPerPage{8};
   // Logs the whole text of every received message, typed values included
   // (the page's token and session identifier blanked): for debugging only. Otherwise only its type,
   // operation name and length are logged.
@@ -75,7 +78,8 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   void SetNodeName(const std::string& AName);
   std::string NodeName() const;
   // The proxies whose X-Real-IP header names the browser's address (see
-  // TOrvaneOptions::TrustedProxies). Set before the server starts.
+  // TOrvaneOptions::TrustedProxies). They carry many browsers: the limits
+  // per address do not apply to them. Set before the server starts.
   void SetTrustedProxies(std::vector<std::string> AAddresses);
   // Origins (as NormalizedOrigin writes them) whose pages may use the
   // same-origin routes besides the one each request reached (see
@@ -137,6 +141,16 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   net::TFirstBytesAction DoFirstBytes(net::TContext& AContext, std::string_view AReceived,
                                       size_t AScanned, net::TReply& AReply) override;
   int FirstBytesTimeout() const override { return RequestTimeout; }
+  // An established WebSocket waits for its next frame on the event loop:
+  // an open page holds no thread while it is idle.
+  bool DoPark(net::TContext& AContext) override;
+  // A thread takes the connection once a whole frame has arrived (or one
+  // too long to be taken, which it refuses).
+  net::TFirstBytesAction DoParkedBytes(net::TContext& AContext, std::string_view AReceived,
+                                       size_t AScanned) override;
+  // A connection without a session must send a frame within
+  // SessionlessIdleTimeout.
+  int ParkedTimeout(net::TContext& AContext) override;
   // The message loop's step on an upgraded connection.
   bool InterceptExecute(net::TContext& AContext);
 

@@ -173,8 +173,14 @@ void TOrvaneSession::RenewExpireDate() {
   {
     std::lock_guard<std::mutex> g(FExpireLock);
     FExpireDate = std::chrono::system_clock::now() + std::chrono::seconds(lifetime);
+    FLastActivity = std::chrono::steady_clock::now();
   }
   Notify(TSessionChangeType::sctActiveSession);
+}
+
+std::chrono::steady_clock::time_point TOrvaneSession::LastActivity() const {
+  std::lock_guard<std::mutex> g(FExpireLock);
+  return FLastActivity;
 }
 
 std::map<std::string, std::string> TOrvaneSession::GetFileDownloads() const {

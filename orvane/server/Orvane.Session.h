@@ -78,7 +78,7 @@ void SetOrvaneSessionLanguageSource(TOrvaneLanguageSource ASource);
 //   FDataLock               FVexloInstance, FIOrvaneCallBacks, FData
 //   FDownloadsLock          FFileDownloads, FBrowserKey
 //   FUploadsLock            FUploads
-//   FExpireLock             FExpireDate
+//   FExpireLock             FExpireDate, FLastActivity
 //   FConnectionsLock        the changes of FOpenedConnections, FUnconnectedSince
 //   FLanguageLock           FLanguage
 //   FInfoConnection's lock  the browser facts
@@ -131,6 +131,9 @@ class TOrvaneSession : public core::TComponent,
   void IncOpenedConnections() override;
   void DecOpenedConnections() override;
   std::chrono::steady_clock::time_point UnconnectedSince() const override;
+  bool LoggedIn() const override { return FLoggedIn.load(); }
+  void SetLoggedIn() override { FLoggedIn = true; }
+  std::chrono::steady_clock::time_point LastActivity() const override;
 
   IOrvaneVexloClass* GetVexloBaseClass() const override;
   void SetVexloBaseClass(IOrvaneVexloClass* AValue) override;
@@ -192,6 +195,10 @@ class TOrvaneSession : public core::TComponent,
   friend class TOrvaneSessionThread;
   // The async hand-off of a non-waited item (runs on a new thread).
   void RunAsync(std::function<void()> AProc, int ALevel);
+  // A worker thread that ended for lack of work leaves the pool.
+  void ForgetThread(TOrvaneSessionThread* AThread);
+  // The level of a new worker thread (under FCriticalThreadSession).
+  int NextThreadLevel() const;
   // The destruction steps; runs once.
   void Destroy();
   void Notify(TSessionChangeType AType);
@@ -202,8 +209,10 @@ class TOrvaneSession : public core::TComponent,
   std::string FUUID;
   std::string FCallBackID;
   TOrvaneDateTime FCreateDate;
-  mutable std::mutex FExpireLock;  // FExpireDate
+  mutable std::mutex FExpireLock;  // FExpireDate, FLastActivity
   TOrvaneDateTime FExpireDate;
+  std::chrono::steady_clock::time_point FLastActivity = std::chrono::steady_clock::now();
+  std::atomic<bool> FLoggedIn{false};
   std::atomic<bool> FExpire{true};
   std::shared_ptr<IOrvaneVexloInstance> FVexloInstance;
   TOrvaneBaseClass* FOrvaneBaseClass;

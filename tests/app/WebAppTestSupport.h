@@ -51,6 +51,7 @@ class WebEngineTest : public ::testing::Test {
     options.WebRoot = Dir.string() + "/";
     options.TempDirectory = (Dir / "temp").string();
     options.IniFile = (Dir / "Config.ini").string();
+    Configure(options);
     Node = std::make_unique<app::TWebNode>(options);
     Engine = &Node->Engine();
   }
@@ -60,6 +61,8 @@ class WebEngineTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(Dir, ec);
   }
+  // A test's own settings of the node, before it is made.
+  virtual void Configure(app::TWebOptions& /*AOptions*/) {}
   // Starts serving and notes the port the server bound.
   void StartServer() {
     Node->Start();

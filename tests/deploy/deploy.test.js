@@ -14,6 +14,7 @@ const assert = require("node:assert/strict");
 const { spawn, execFile } = require("node:child_process");
 const fs = require("node:fs");
 const https = require("node:https");
+const tls = require("node:tls");
 const http = require("node:http");
 const path = require("node:path");
 const {
@@ -331,4 +332,62 @@ test("two nodes behind nginx", async (t) => {
     assertNoCredentials(all, addresses, [log, fs.readFileSync(path.join(dir, "access.log"), "utf8")]);
     for (const node of Object.values(nodes)) assertNoCredentials(all, [], [node.output()]);
   });
+});
+
+test("through nginx one address's flood leaves staff logging in", async (t) => {
+  const database = await createTestDatabase(t);
+  const dir = tempDir(t, "tamblo-deploy-flood-");
+  fs.chmodSync(dir, 0o755);
+  // The node trusts nginx's X-Real-IP, so it counts each browser's own
+  // address; nginx limits each address itself.
+  const node = await startTamblo(t, {
+    database,
+    args: ["--node", "no1", "--bind", "127.0.0.1", "--trusted-proxy", "127.0.0.1",
+      "--temp-dir", path.join(dir, "temp"), "--ini-file", path.join(dir, "Config.ini")],
+  });
+  const ports = { tls: await freePort(), plain: await freePort(), no1: node.port, no2: node.port };
+  const site = await startNginx(t, dir, ports);
+
+  // Request heads sent half from 127.0.0.3: nginx holds them, the node never
+  // sees them.
+  const half = [];
+  t.after(() => half.forEach((s) => s.destroy()));
+  for (let i = 0; i < 100; i++) {
+    half.push(
+      await new Promise((resolve, reject) => {
+        const s = tls.connect({ host: "127.0.0.1", port: ports.tls, localAddress: "127.0.0.3", rejectUnauthorized: false }, () => {
+          s.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+          resolve(s);
+        });
+        s.on("error", reject);
+      }),
+    );
+  }
+  // 150 new pages at once from 127.0.0.2: a burst of 20 passes, the rest
+  // is refused by nginx, and the node keeps that address to its share.
+  const statuses = await Promise.all(
+    Array.from({ length: 150 }, () =>
+      request(`${site.origin}/`, { localAddress: "127.0.0.2", agent: false }).then((r) => r.status, () => 0),
+    ),
+  );
+  const count = (s) => statuses.filter((x) => x === s).length;
+  assert.ok(count(429) >= 100, JSON.stringify(statuses));
+  assert.ok(count(200) <= 30, JSON.stringify(statuses));
+  const h = await health(node);
+  assert.ok(h.sessions <= 20, JSON.stringify(h));
+  assert.ok(h.connections < 20, JSON.stringify(h));
+
+  // Meanwhile a member of staff from 127.0.0.1 loads the login page and
+  // logs in.
+  const browser = await launchBrowser(t);
+  const b = await openBrowser(t, browser, site);
+  await b.page.fill("#EDTLOGIN", "ketil");
+  await b.page.fill("#EDTSENHA", "ketil");
+  await b.page.click("#BTNENTRAR");
+  await b.page.locator("#PNLMENU").waitFor({ state: "visible" });
+  assert.equal(await b.page.title(), "Corvessa - Tamblo");
+  await waitFor(
+    () => site.routes().filter((r) => r.uri === "/" && r.status === 429).length === count(429),
+    "the refusals in nginx's log",
+  );
 });

@@ -13,6 +13,7 @@
 
 #include "orvane/server/Orvane.Server.Functions.h"
 #include "orvane/server/Orvane.Server.HTML.h"
+#include "orvane/server/Orvane.Session.Threads.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/orvane/server/test_session_support.h"
 
@@ -199,6 +200,7 @@ TEST_F(OrvaneHardening, DeeplyNestedJSONClosesOnlyThatConnection) {
 }
 
 TEST_F(OrvaneHardening, DeclaredFrameLengthsCostNothingUntilTheBytesArrive) {
+  Server().MaxSocketsPerPage = 64;  // one page with many connections
   long before = ResidentKB();
   // Without a session there is no WebSocket to send a frame on: the upgrade
   // is refused, and the frame sent after it lands nowhere.
@@ -263,6 +265,9 @@ TEST_F(OrvaneHardening, BodiesWithoutASessionAreNeverRead) {
 
 TEST_F(OrvaneHardening, ConnectionsOverTheCapAreRefusedAndTheOpenOnesServed) {
   Server().MaxConnections = 4;  // the page's main connection is one of them
+  // The idle connections below never grow old enough to give way (see
+  // AtTheCapSilentConnectionsGiveWay).
+  Server().GiveWayAfter = 600000;
   std::vector<std::unique_ptr<TClient>> idle;
   for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<TClient>(E.Port));
   ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 4; }));
@@ -276,6 +281,84 @@ TEST_F(OrvaneHardening, ConnectionsOverTheCapAreRefusedAndTheOpenOnesServed) {
   idle.clear();
   ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 1; }));
   EXPECT_NE(Get("/ola.txt").find("Olá"), std::string::npos);
+}
+
+TEST_F(OrvaneHardening, AtTheCapSilentConnectionsGiveWay) {
+  Server().MaxConnections = 4;
+  Server().GiveWayAfter = 100;
+  // Three heads never finished fill the cap beside the page's own
+  // connection.
+  TClient half1(E.Port), half2(E.Port), half3(E.Port);
+  half1.Send("GET /ola.txt HTTP/1.1\r\n");
+  half2.Send("GET /ola.txt HTTP/1.1\r\nHost: x\r\n");
+  half3.Send("GET /");
+  ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 4; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Each new connection of the page takes the place of the oldest of them.
+  std::vector<std::unique_ptr<TClient>> sockets;
+  for (TClient* gone : {&half1, &half2, &half3}) {
+    sockets.push_back(E.OpenSocket(*Session));
+    ASSERT_TRUE(sockets.back());
+    EXPECT_TRUE(gone->ClosedByServer(5000)) << sockets.size();
+  }
+  // Nothing left that may give way: a newcomer is closed, the page served.
+  EXPECT_EQ(Get("/ola.txt"), "");
+  Probe();
+}
+
+TEST_F(OrvaneHardening, APageHoldsAFewWebSocketsAtMost) {
+  Server().MaxSocketsPerPage = 3;
+  auto second = E.OpenSocket(*Session);
+  auto third = E.OpenSocket(*Session, "connectionresponseparams");
+  ASSERT_TRUE(second && third);
+  auto fourth = E.OpenSocket(*Session);
+  EXPECT_TRUE(!fourth || fourth->ClosedByServer(5000));
+  EXPECT_TRUE(Eventually([&] { return Session->OpenedConnections() == 3; }));
+  Probe();
+}
+
+TEST_F(OrvaneHardening, AnIdlePageWaitsWithoutAThreadAndItsPushesArriveInOrder) {
+  Probe();
+  ASSERT_TRUE(Eventually([&] { return Server().ParkedCount() == 1; }));
+  // Pushes while the page is parked, and while it sends: every one arrives,
+  // in the order they were made.
+  std::thread pusher([this] {
+    for (int i = 0; i < 100; ++i) Session->ExecJS("n" + std::to_string(100 + i) + ";");
+  });
+  Main->Send(ClientFrame(Message("FORMA", "FORMA", "AfterPageLoad", "")));
+  pusher.join();
+  int next = 100;
+  bool unlocked = false;
+  while (next < 200 || !unlocked) {
+    auto f = orvanetest::ReadServerFrame(*Main);
+    ASSERT_TRUE(f.Ok);
+    if (f.Payload.find("UnLockThreadClient") != std::string::npos) {
+      unlocked = true;
+      continue;
+    }
+    auto message = nlohmann::json::parse(f.Payload);
+    std::string script = message["ExecJS"][0];
+    if (script.rfind("n", 0) != 0) continue;  // not one of these pushes
+    ASSERT_EQ(script, "n" + std::to_string(next) + ";");
+    ++next;
+  }
+  EXPECT_TRUE(Eventually([&] { return Server().ParkedCount() == 1; }));
+}
+
+TEST_F(OrvaneHardening, IdleSessionThreadsEndAndComeBackWithWork) {
+  Session->ExecThread(true, [] {});
+  ASSERT_FALSE(Session->ThreadStates().empty());
+  // An idle page keeps no worker thread...
+  EXPECT_TRUE(
+      Eventually([&] { return Session->ThreadStates().empty() && Session->GetThreadIDs().empty(); },
+                 (TOrvaneSessionThread::kIdleSeconds + 5) * 1000));
+  // ...and gets one again as soon as it has work.
+  std::thread::id ran;
+  Session->ExecThread(true, [&] { ran = std::this_thread::get_id(); });
+  EXPECT_NE(ran, std::this_thread::get_id());
+  EXPECT_EQ(Session->ThreadStates(), (std::vector<std::pair<int, bool>>{{1, false}}));
+  Probe();
+  EXPECT_TRUE(Eventually([&] { return Log.Count("FORMA.afterpageload") == 1; }));
 }
 
 TEST_F(OrvaneHardening, ASlowHeadIsCutByItsDeadline) {
@@ -494,10 +577,26 @@ class OrvaneSessionBounds : public ::testing::Test {
     E.Engine->StopServer();  // no connection thread uses the producer any more
     Pages.reset();
   }
-  std::string Page(const std::string& AHeaders = "", const std::string& APath = "/") {
-    TClient c(E.Port);
+  std::string Page(const std::string& AHeaders = "", const std::string& APath = "/",
+                   const std::string& AFrom = "") {
+    TClient c(E.Port, nullptr, AFrom);
     c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + AHeaders + "\r\n");
     return c.ReadAll();
+  }
+  nlohmann::json Health() {
+    std::string r = Get("/health");
+    return nlohmann::json::parse(r.substr(r.find("\r\n\r\n") + 4));
+  }
+  std::string Get(const std::string& APath) {
+    TClient c(E.Port);
+    c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return c.ReadAll();
+  }
+  std::vector<std::shared_ptr<IOrvaneSession>> From(const std::string& AAddress) {
+    std::vector<std::shared_ptr<IOrvaneSession>> found;
+    for (const auto& s : Sessions())
+      if (s->InfoConnection()->IP() == AAddress) found.push_back(s);
+    return found;
   }
   std::vector<std::shared_ptr<IOrvaneSession>> Sessions() {
     std::lock_guard<std::recursive_mutex> g(E.Engine->CriticalSession);
@@ -518,6 +617,10 @@ bool Starts(const std::string& AText, const std::string& APrefix) {
 
 TEST_F(OrvaneSessionBounds, PagesBeyondTheCapGetAServerBusyPage) {
   E.Engine->GetOptions().SetMaxSessions(5);
+  // Sessions someone logged in to: none gives way to a new page.
+  E.Controller->OnInstancePrimaryForm = [](const std::shared_ptr<IOrvaneSession>& s) {
+    s->SetLoggedIn();
+  };
   E.Start();
   // Many browsers at once: exactly as many sessions as the cap allows.
   std::atomic<int> served{0}, busy{0};
@@ -605,4 +708,145 @@ TEST_F(OrvaneSessionBounds, SessionsWhosePageNeverConnectsOrLeavesAreClosed) {
   socket.reset();
   EXPECT_TRUE(Eventually([&] { return Sessions().empty(); }));
   EXPECT_TRUE(connected->Closing());
+}
+
+TEST_F(OrvaneSessionBounds, EachAddressHoldsItsShareOfAnonymousSessions) {
+  E.Engine->GetOptions().SetAnonymousSessionsPerAddress(3);
+  E.Start();
+  EXPECT_EQ(Health()["status"], "ok");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n")) << i;
+  std::string busy = Page("", "/", "127.0.0.2");
+  EXPECT_TRUE(Starts(busy, "HTTP/1.1 503 Service Unavailable\r\n"));
+  EXPECT_NE(busy.find("Servidor ocupado"), std::string::npos);
+  EXPECT_EQ(From("127.0.0.2").size(), 3u);
+  auto health = Health();
+  EXPECT_EQ(health["status"], "degraded");
+  EXPECT_NE(health["reason"].get<std::string>().find("sessões sem login por endereço"),
+            std::string::npos);
+  // Another address has its own share.
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.3"), "HTTP/1.1 200 OK\r\n"));
+  // A session someone logged in to no longer counts.
+  From("127.0.0.2").front()->SetLoggedIn();
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_EQ(From("127.0.0.2").size(), 4u);
+  // Many pages at once from one address: exactly its share, not more.
+  std::atomic<int> served{0};
+  std::vector<std::thread> browsers;
+  for (int i = 0; i < 12; ++i)
+    browsers.emplace_back([&] {
+      if (Starts(Page("", "/", "127.0.0.4"), "HTTP/1.1 200 OK\r\n")) ++served;
+    });
+  for (auto& b : browsers) b.join();
+  EXPECT_EQ(served.load(), 3);
+  EXPECT_EQ(From("127.0.0.4").size(), 3u);
+}
+
+TEST_F(OrvaneSessionBounds, AtTheCapTheAddressHoldingMostGivesWayNeverALoggedInSession) {
+  E.Engine->GetOptions().SetMaxSessions(5);
+  E.Engine->GetOptions().SetAnonymousSessionsPerAddress(0);
+  E.Start();
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.3"), "HTTP/1.1 200 OK\r\n"));
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.5"), "HTTP/1.1 200 OK\r\n"));
+  From("127.0.0.5").front()->SetLoggedIn();
+  auto health = Health();
+  EXPECT_EQ(health["status"], "degraded");
+  EXPECT_NE(health["reason"].get<std::string>().find("sessões perto do limite (5 de 5)"),
+            std::string::npos);
+  // Of the address holding most, the one idle longest goes: the first one
+  // spoke since.
+  auto two = From("127.0.0.2");
+  std::sort(two.begin(), two.end(),
+            [](const auto& a, const auto& b) { return a->LastActivity() < b->LastActivity(); });
+  two[0]->RenewExpireDate();
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.6"), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(two[1]->Closing());
+  EXPECT_FALSE(two[0]->Closing());
+  EXPECT_EQ(Sessions().size(), 5u);
+  // Pages keep coming: the anonymous sessions give way, the logged-in one
+  // never does.
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(Starts(Page("", "/", "127.0.0." + std::to_string(10 + i)), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_EQ(Sessions().size(), 5u);
+  ASSERT_EQ(From("127.0.0.5").size(), 1u);
+  EXPECT_FALSE(From("127.0.0.5").front()->Closing());
+  // With every session logged in there is nothing to give way.
+  for (const auto& s : Sessions()) s->SetLoggedIn();
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.7"), "HTTP/1.1 503 Service Unavailable\r\n"));
+  EXPECT_EQ(Sessions().size(), 5u);
+}
+
+TEST_F(OrvaneSessionBounds, AnonymousSessionsGoWhenIdleEvenConnectedLoggedInOnesStay) {
+  E.Engine->GetOptions().SetAnonymousIdleTimeout(1);
+  E.Start();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Starts(Page(), "HTTP/1.1 200 OK\r\n"));
+  auto all = Sessions();
+  ASSERT_EQ(all.size(), 3u);
+  auto idle = all[0], staff = all[1], talking = all[2];
+  staff->SetLoggedIn();
+  std::vector<std::unique_ptr<TClient>> sockets;
+  for (const auto& s : all) {
+    sockets.push_back(E.OpenSocket(*s));
+    ASSERT_TRUE(sockets.back());
+  }
+  // The page that keeps speaking stays; the silent anonymous one goes, its
+  // WebSocket with it; the logged-in one stays however silent.
+  std::atomic<bool> stop{false};
+  std::thread speaker([&] {
+    while (!stop) {
+      talking->RenewExpireDate();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_TRUE(Eventually([&] { return idle->Closing(); }));
+  EXPECT_TRUE(sockets[0]->ClosedByServer(5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  stop = true;
+  speaker.join();
+  EXPECT_FALSE(staff->Closing());
+  EXPECT_FALSE(talking->Closing());
+  EXPECT_EQ(Sessions().size(), 2u);
+}
+
+TEST_F(OrvaneSessionBounds, HealthSaysWhenConnectionsNearTheirCap) {
+  E.Engine->GetOptions().SetMaxConnections(5);
+  E.Engine->GetOptions().SetConnectionsPerAddress(2);
+  E.Start();
+  E.Engine->OrvaneServerTCP().GiveWayAfter = 600000;
+  EXPECT_EQ(Health()["status"], "ok");
+  TClient a(E.Port, nullptr, "127.0.0.2"), b(E.Port, nullptr, "127.0.0.3"),
+      c(E.Port, nullptr, "127.0.0.3");
+  ASSERT_TRUE(Eventually([&] { return E.Engine->OrvaneServerTCP().ConnectionCount() == 3; }));
+  // With the health request itself, four of five.
+  auto health = Health();
+  EXPECT_EQ(health["status"], "degraded");
+  EXPECT_NE(health["reason"].get<std::string>().find("conexões perto do limite (4 de 5)"),
+            std::string::npos);
+  // An address over its share is refused and named in the reason.
+  TClient d(E.Port, nullptr, "127.0.0.3");
+  EXPECT_TRUE(d.ClosedByServer(5000));
+  EXPECT_NE(Health()["reason"].get<std::string>().find("limite de conexões por endereço"),
+            std::string::npos);
+}
+
+TEST_F(OrvaneSessionBounds, APageGoneFromAnAddressMakesRoomForItsNext) {
+  E.Engine->GetOptions().SetAnonymousSessionsPerAddress(2);
+  E.Start();
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  auto two = From("127.0.0.2");
+  ASSERT_EQ(two.size(), 2u);
+  auto open = E.OpenSocket(*two[0]);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 503 Service Unavailable\r\n"));
+  // Once the page that never connected has been gone a while, the next
+  // page of its address takes its place; the open page stays.
+  std::this_thread::sleep_for(std::chrono::seconds(11));
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(two[1]->Closing());
+  EXPECT_FALSE(two[0]->Closing());
+  EXPECT_EQ(From("127.0.0.2").size(), 2u);
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 503 Service Unavailable\r\n"));
 }
