@@ -612,6 +612,7 @@ TEST_F(CadastroTest, ShowingAFormAgainKeepsTheEditInProgress) {
   EXPECT_EQ(tpu->DBEdit2->Text(), "Secretaria (digitado)");
   ClickTab(tpu);
   ui::ClickOn(*tpu, "btnCancelar");
+}
 
 TEST_F(CadastroTest, CharactersTheDatabaseCannotHoldAreRefusedWithTheirReasonAndKept) {
   auto* f = app.Open<TfCadSituacao>();
