@@ -46,6 +46,7 @@ void TfCadLista::ConcluirCadastro(std::vector<TCampoWeb> ACampos) {
   };
   dtsStatus = CriarDtsStatus(*this, Dados(),
                              [this](core::TComponent* Sender) { dtsStatusStateChange(Sender); });
+  OnShow = [this](core::TComponent* Sender) { FormShow(Sender); };
   EnableAlign();
 }
 
@@ -65,11 +66,15 @@ void TfCadLista::btnNovoClick(core::TComponent*) {
 }
 
 void TfCadLista::btnSalvarClick(core::TComponent*) {
-  if (IsEditing(Dados())) Dados()->Post();
+  if (!IsEditing(Dados())) return;
+  Dados()->Post();
+  if (FReleituraPendente) ReleituraListas();
 }
 
 void TfCadLista::btnCancelarClick(core::TComponent*) {
-  if (IsEditing(Dados())) Dados()->Cancel();
+  if (!IsEditing(Dados())) return;
+  Dados()->Cancel();
+  if (FReleituraPendente) ReleituraListas();
 }
 
 void TfCadLista::btnSairClick(core::TComponent*) {
@@ -82,6 +87,18 @@ void TfCadLista::FormCloseQuery(core::TComponent*, bool& CanClose) {
 
 void TfCadLista::dtsStatusStateChange(core::TComponent*) {
   ApplyEditButtons(Dados(), btnNovo, btnSalvar, btnCancelar);
+}
+
+void TfCadLista::FormShow(core::TComponent*) {
+  ReleituraListas();
+}
+
+void TfCadLista::AbaReexibida() {
+  ReleituraListas();
+}
+
+void TfCadLista::ReleituraListas() {
+  FReleituraPendente = !RelerListas(*this);
 }
 
 void TfCadLista::ExportVexlo() {

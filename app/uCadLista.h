@@ -1,7 +1,8 @@
 // The registration forms with a list (situations, request types, units and
 // unit types) share everything but their detail fields: the frame with the
 // toolbar, the list and the details group, the buttons and their enabling
-// rule, the question before closing with a pending edit, and the web page.
+// rule, the question before closing with a pending edit, reading the list
+// and the lookups again whenever the form is shown, and the web page.
 #pragma once
 
 #include <string>
@@ -9,11 +10,12 @@
 
 #include "app/uDM.h"
 #include "app/uFormBuilder.h"
+#include "tabhost/TDI.h"
 #include "vexlo/Vexlo.Forms.h"
 
 namespace app {
 
-class TfCadLista : public vexlo::TVexloForm {
+class TfCadLista : public vexlo::TVexloForm, public tabhost::IAbaReexibida {
   CORE_DECLARE_CLASS()
  public:
   ~TfCadLista() override;
@@ -38,6 +40,10 @@ class TfCadLista : public vexlo::TVexloForm {
   // A record left being edited is saved, dropped or keeps the form open.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);
   void dtsStatusStateChange(core::TComponent* Sender);
+  // Shown (opened, or its page loaded again) and shown again (its tab in
+  // front again): the list and the lookups are read again (ReleituraListas).
+  void FormShow(core::TComponent* Sender);
+  void AbaReexibida() override;
 
   // The web page (read only in a web session).
   void ExportVexlo() override;
@@ -60,6 +66,11 @@ class TfCadLista : public vexlo::TVexloForm {
 
  private:
   db::TQuery* Dados() const;
+  // Reads the list and the lookups again. A list with a record being
+  // edited keeps it untouched and is read again once that edit ends with
+  // "Salvar" or "Cancelar".
+  void ReleituraListas();
+  bool FReleituraPendente = false;
 
   db::TQuery* TDM::*FDataSet;
   db::TDataSource* FSource;

@@ -144,14 +144,18 @@ void TfCadPrefeitura::ExportVexlo() {
                       {{Label1, DBEdit1, "col-12 col-md-4"},
                        {Label2, DBEdit2, "col-12 col-md-8"},
                        {Label3, dbiLogoPrefeitura, "col-12 tamblo-logo"}});
-  // The logo is replaced by a file sent from the page; the size rule is the
-  // desktop's (the page checks no size of its own, so its message is the
-  // desktop's too).
+  // The logo is replaced by a file sent from the page, within the desktop's
+  // size rule and with its message: the page checks it before sending, the
+  // server while it reads (a larger file never reaches the disk).
   vexlo::TVexloItems& items = Vexlo()->Items();
   auto envio = items.Add().HTMLDIV("row g-2 mt-1", "", "", "");
   auto coluna = envio->Items().Add().HTMLDIV("col-12 col-md-8 col-lg-6", "", "", "");
-  coluna->Items().Add().Upload("Enviar logo", "png,jpg,jpeg,bmp,ico", 1, 0, true, false, true,
-                               false, 0);
+  constexpr int kMegabyte = 1024 * 1024;
+  static_assert(kTamanhoMaximoLogo % kMegabyte == 0);
+  auto upload = coluna->Items().Add().Upload("Enviar logo", "png,jpg,jpeg,bmp,ico", 1,
+                                             static_cast<int>(kTamanhoMaximoLogo / kMegabyte), true,
+                                             false, true, false, 0);
+  upload->SetMaxFileSizeMessage("A imagem selecionado é maior que 1mb");
   auto botoes = items.Add().HTMLDIV("d-flex flex-wrap gap-2 mt-3", "", "", "");
   botoes->Items().Add().VCLObj(btnSalvar, "btn-success tamblo-botao");
   botoes->Items().Add().VCLObj(btnCancelar, "btn-outline-secondary tamblo-botao");

@@ -11,6 +11,7 @@
 #include "app/uConfig.h"
 #include "app/uSenha.h"
 #include "app/uVersaoBanco.h"
+#include "orvane/server/Orvane.Session.h"
 #include "platform/core/Log.h"
 #include "platform/db/FireBird.h"
 
@@ -30,12 +31,9 @@ constexpr std::chrono::milliseconds kRespostaRecusada{1000};
 std::unique_ptr<db::TConnection> Conexao() {
   auto con = std::make_unique<db::TConnection>();
   con->SetName("conContas");
-  con->Params.Server = DatabaseConfig().Host;
-  con->Params.Port = 3050;
-  con->Params.Database = DatabaseConfig().Path;
-  con->Params.User_Name = "SYSDBA";
-  con->Params.Password = "plumtree7";
-  con->Params.CharacterSet = "WIN1252";
+  con->Params = ConnectionParams(DatabaseConfig());
+  // Web visitors are not told where the database is.
+  con->NameDatabaseInMessages = orvane::CurrentOrvaneSession() == nullptr;
   con->Pooled = true;
   con->Open();
   ExigirVersaoBanco(*con);

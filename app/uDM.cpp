@@ -155,17 +155,15 @@ TDM::TDM(core::TComponent* AOwner)
 
   conBD = new db::TConnection(this);
   conBD->SetName("conBD");
-  conBD->Params.DriverID = "FB";
-  conBD->Params.Protocol = "TCPIP";
-  conBD->Params.Server = DatabaseConfig().Host;
-  conBD->Params.Port = 3050;
-  conBD->Params.Database = DatabaseConfig().Path;
-  conBD->Params.User_Name = "SYSDBA";
-  conBD->Params.Password = "plumtree7";
-  conBD->Params.CharacterSet = "WIN1252";
+  // Driver, protocol, host, port, path, account and WIN1252: the port and
+  // the account are the administrator's choice, the data module's fixed
+  // ones (3050, SYSDBA) by default.
+  conBD->Params = ConnectionParams(DatabaseConfig());
   conBD->LoginPrompt = false;
   // Web sessions come and go: each one's attachment serves the next.
   conBD->Pooled = FSessionModule;
+  // A web visitor is not told where the database is.
+  conBD->NameDatabaseInMessages = !FSessionModule;
 
   auto pair = [this](db::TQuery*& q, db::TDataSource*& d, const std::string& stem) {
     q = new db::TQuery(this);

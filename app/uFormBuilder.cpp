@@ -88,6 +88,36 @@ void ApplyEditButtons(db::TDataSet* ADataSet, ui::TControl* ANovo, ui::TControl*
   ACancelar->SetEnabled(editing);
 }
 
+bool RelerDados(db::TDataSet* ADataSet) {
+  if (!ADataSet || !ADataSet->Active()) return true;
+  if (IsEditing(ADataSet)) return false;
+  const db::TField* key = nullptr;
+  for (int i = 0; i < ADataSet->FieldCount() && !key; ++i)
+    if (ADataSet->Fields(i).ProviderFlags & db::pfInKey) key = &ADataSet->Fields(i);
+  const db::TValue current = key && !ADataSet->IsEmpty() ? key->Value() : db::TValue{};
+  ADataSet->Refresh();
+  // Refresh keeps the record number; rows added or removed before the
+  // current one move it, its key does not.
+  if (key && !db::IsNullValue(current)) ADataSet->Locate(key->FieldName(), current);
+  return true;
+}
+
+bool RelerListas(core::TComponent& AForm) {
+  std::vector<db::TDataSet*> listas;
+  auto add = [&](db::TDataSource* ASource) {
+    db::TDataSet* ds = ASource ? ASource->DataSet() : nullptr;
+    if (ds && std::find(listas.begin(), listas.end(), ds) == listas.end()) listas.push_back(ds);
+  };
+  for (int i = 0; i < AForm.ComponentCount(); ++i) {
+    core::TComponent* c = AForm.Components(i);
+    if (auto* grid = dynamic_cast<ui::TDBGrid*>(c)) add(grid->DataSource());
+    if (auto* lookup = dynamic_cast<ui::TDBLookupComboBox*>(c)) add(lookup->ListSource());
+  }
+  bool todas = true;
+  for (db::TDataSet* ds : listas) todas = RelerDados(ds) && todas;
+  return todas;
+}
+
 bool ConfirmarAlteracoes(vexlo::TVexloForm& AForm, db::TDataSet* ADataSet,
                          const std::function<void()>& ASalvar) {
   if (!IsEditing(ADataSet) || ui::Application->Terminated() || AForm.WebSessionEnding())

@@ -134,6 +134,16 @@ void ApplyEditButtons(db::TDataSet* ADataSet, ui::TControl* ANovo, ui::TControl*
 // True while the dataset is editing or inserting.
 bool IsEditing(const db::TDataSet* ADataSet);
 
+// Reads ADataSet's rows again from the database; the current record stays
+// the one it was (found again by its key) while it still exists. A dataset
+// with a record being edited or inserted is left exactly as it is, the typed
+// values and the record with them: false then. A closed dataset stays closed.
+bool RelerDados(db::TDataSet* ADataSet);
+// Reads again the lists a form shows: the rows of its grids and the options
+// of its lookups (RelerDados on each of their datasets, once). False when one
+// of them was left as it was because a record of it is being edited.
+bool RelerListas(core::TComponent& AForm);
+
 // Before a form closes, a record of ADataSet still being edited or inserted
 // is never dropped silently. When it holds a change the form (brought to the
 // front) asks "Deseja salvar as alterações?": "Sim" saves it (ASalvar, or a

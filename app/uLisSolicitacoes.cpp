@@ -1,7 +1,10 @@
 #include "app/uLisSolicitacoes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <tuple>
+#include <variant>
+#include <vector>
 
 #include "app/uDM.h"
 #include "app/uMenu.h"
@@ -92,6 +95,10 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
     c->Title().Caption = DM->qryLisSolicitacao->FieldByName(field).GetDisplayLabel();
   }
   dbgTarefas->SetDataSource(DM->dtsLisSolicitacao);
+  // The situations may change in another tab while the list is open.
+  dtsFiltroSituacao = new db::TDataSource(this);
+  dtsFiltroSituacao->SetName("dtsFiltroSituacao");
+  dtsFiltroSituacao->SetDataSet(DM->qrySituacao);
 
   SpeedButton1->OnClick = [this](core::TComponent* Sender) { SpeedButton1Click(Sender); };
   cbbSituacao->OnChange = [this](core::TComponent* Sender) { cbbSituacaoChange(Sender); };
@@ -99,26 +106,73 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
   btnNovo->OnClick = [this](core::TComponent* Sender) { btnNovoClick(Sender); };
   btnAlterar->OnClick = [this](core::TComponent* Sender) { btnAlterarClick(Sender); };
   EnableAlign();
+  // Typing into a situation changes no saved row: only whole-record
+  // changes (post, cancel, delete, reopen) can change the list.
+  dtsFiltroSituacao->OnDataChange = [this](core::TComponent*, db::TField* Field) {
+    if (Field == nullptr) PreencherSituacoes();
+  };
   OnCreate = [this](core::TComponent* Sender) { FormCreate(Sender); };
   OnShow = [this](core::TComponent* Sender) { FormShow(Sender); };
 }
 
 void TfLisSolicitacoes::FormCreate(core::TComponent*) {
-  core::TStrings& items = cbbSituacao->Items();
-  items.Clear();
-  items.Add("Todos");
-  // Read by record number: the situations form may be editing one of them,
-  // and that edit is neither posted nor moved away from.
-  db::TQuery* sit = DM->qrySituacao;
-  const db::TField& id = sit->FieldByName("ID_SITUACAO");
-  const db::TField& nome = sit->FieldByName("NOME_SITUACAO");
-  for (int rec = 1; rec <= sit->RecordCount(); ++rec)
-    items.Add(sit->RowText(rec, id) + " - " + sit->RowText(rec, nome));
+  cbbSituacao->Items().Clear();
+  PreencherSituacoes();
   cbbSituacao->SetItemIndex(0);
 }
 
+void TfLisSolicitacoes::PreencherSituacoes() {
+  // The stored rows, read by record number: a situation being edited in
+  // its form shows as saved, and that edit is neither posted nor moved
+  // away from. A situation being added has no record number yet. A closed
+  // dataset has no rows (closing tells no data change: the list stays as it
+  // is until the situations are read again).
+  db::TQuery* sit = DM->qrySituacao;
+  const db::TField& id = sit->FieldByName("ID_SITUACAO");
+  const db::TField& nome = sit->FieldByName("NOME_SITUACAO");
+  std::vector<std::pair<int64_t, std::string>> salvas;
+  for (int rec = 1; rec <= sit->RecordCount(); ++rec) {
+    db::TValue chave = sit->StoredRowValue(rec, id);
+    const int64_t* numero = std::get_if<int64_t>(&chave);
+    salvas.emplace_back(numero ? *numero : -1,
+                        sit->StoredRowText(rec, id) + " - " + sit->StoredRowText(rec, nome));
+  }
+  std::stable_sort(salvas.begin(), salvas.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  core::TStrings novas;
+  novas.Add("Todos");
+  for (const auto& s : salvas) novas.Add(s.second);
+  core::TStrings& items = cbbSituacao->Items();
+  if (novas.Lines() == items.Lines()) return;
+
+  int atual = cbbSituacao->ItemIndex();
+  int64_t escolhida = atual > 0 && atual < items.Count() ? ChaveSituacao(items[atual]) : -1;
+  items.Assign(novas);
+  int indice = atual < 0 ? -1 : 0;
+  for (int i = 1; escolhida >= 0 && i < items.Count(); ++i)
+    if (ChaveSituacao(items[i]) == escolhida) indice = i;
+  cbbSituacao->SetItemIndex(indice);
+  // The chosen situation is gone: the list follows the filter's "Todos".
+  if (escolhida >= 0 && indice == 0) BuscarDados();
+}
+
 void TfLisSolicitacoes::FormShow(core::TComponent*) {
+  AtualizarLista();
+}
+
+void TfLisSolicitacoes::AbaReexibida() {
+  AtualizarLista();
+}
+
+void TfLisSolicitacoes::AtualizarLista() {
+  // Left as it is while the situations form edits one of them.
+  RelerDados(DM->qrySituacao);
+  db::TQuery* list = DM->qryLisSolicitacao;
+  const db::TValue atual = list->Active() && !list->IsEmpty()
+                               ? list->FieldByName("ID_SOLICITACAO").Value()
+                               : db::TValue{};
   BuscarDados();
+  if (!db::IsNullValue(atual)) list->Locate("ID_SOLICITACAO", atual);
 }
 
 void TfLisSolicitacoes::BuscarDados() {
@@ -185,6 +239,8 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
     q->Insert();
   else
     q->Edit();
+  // The types, units, situations and persons to choose from, as they are now.
+  RelerListas(*fSolicitacao);
   fSolicitacao->ShowModal();
   // Someone else changed the request meanwhile: the list shows it as it is now.
   if (fSolicitacao->AlteradoPorOutro()) ListarDeNovo(AIdSolicitacao);

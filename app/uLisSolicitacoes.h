@@ -1,6 +1,7 @@
 // The request list: filtered by situation on the server (the list's SQL is
 // rebuilt) and by the text of the search field on the fetched rows; "Novo"
-// and "Alterar" open the request form.
+// and "Alterar" open the request form. The list is read again whenever it is
+// shown, and the request form's lookups whenever that form opens.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,12 @@
 #include "app/uFormBuilder.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "tabhost/TDI.h"
 #include "vexlo/Vexlo.Forms.h"
 
 namespace app {
 
-class TfLisSolicitacoes : public vexlo::TVexloForm {
+class TfLisSolicitacoes : public vexlo::TVexloForm, public tabhost::IAbaReexibida {
   CORE_DECLARE_CLASS()
  public:
   explicit TfLisSolicitacoes(core::TComponent* AOwner);
@@ -35,9 +37,17 @@ class TfLisSolicitacoes : public vexlo::TVexloForm {
   ui::TButton* btnNovo;
   ui::TButton* btnAlterar;
   ui::TDBGrid* dbgTarefas;
+  // The form's own data source on the situations, heard for their changes.
+  db::TDataSource* dtsFiltroSituacao;
 
   void FormCreate(core::TComponent* Sender);
   void FormShow(core::TComponent* Sender);
+  // Fills the situation filter with the saved situations ("Todos" first),
+  // keeping the chosen one when it is still there; when it is gone the
+  // filter goes back to "Todos" and the list is read again.
+  void PreencherSituacoes();
+  // The tab in front again: the list is read again, as when shown.
+  void AbaReexibida() override;
   // Rebuilds the list's SQL for the chosen situation, reopens it and applies
   // the text filter.
   void BuscarDados();
@@ -58,6 +68,9 @@ class TfLisSolicitacoes : public vexlo::TVexloForm {
   // The list read again, on this request (after it was saved, or found
   // changed by someone else).
   void ListarDeNovo(int64_t AIdSolicitacao);
+  // The situations (the filter's source) and the list read again, the list
+  // staying on its current request while that is still listed.
+  void AtualizarLista();
 };
 
 // The situation key written at the start of a list item ("3 - Concluída"),

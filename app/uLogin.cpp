@@ -185,7 +185,10 @@ void TfLogin::GravarNovaSenha() {
 
 void TfLogin::Entrar(TContaAtual AConta) {
   FPendente = TContaAtual{};
+  // The menu needs the database: a web session attaches here, and when it
+  // cannot (the server is down) the login stays, saying why.
   DM->SetConta(std::move(AConta));
+  SetWebSessionLoggedIn();
   Close();
 }
 

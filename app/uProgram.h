@@ -1,6 +1,8 @@
 // The desktop program's start, shared by main and the tests.
 #pragma once
 
+#include <signal.h>
+
 namespace app {
 
 // Sets the application title to "Tamblo", creates the data module through the
@@ -10,9 +12,12 @@ namespace app {
 int ProgramStart();
 
 // What a stop request (SIGTERM, SIGINT) does: ends the program the way "Sair"
-// does, but without asking: records left being edited or inserted are
-// cancelled (nothing half-written is posted), then the application
-// terminates, which ends every modal run. Runs on the main thread.
-void EndProgramOnSignal();
+// does, but without asking. Records left being edited or inserted are
+// cancelled (nothing half-written is posted); each one that held a change
+// is reported on the standard error first, as a warning naming the form
+// that shows it, the record (its key) and the changed fields, never their
+// values. Then the application terminates, which ends every modal run.
+// Runs on the main thread.
+void EndProgramOnSignal(int ASignal = SIGTERM);
 
 }  // namespace app

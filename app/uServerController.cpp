@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/uConfig.h"
 #include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uLogin.h"
@@ -25,6 +26,7 @@
 #include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
 #include "platform/db/DB.h"
+#include "platform/db/FireBird.Health.h"
 #include "platform/db/FireBird.h"
 #include "vexlo/Vexlo.Forms.h"
 #include "vexlo/Vexlo.Instance.h"
@@ -215,6 +217,15 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          }
          o.TrustedProxies = v;
        }},
+      {"--allowed-origin", "TAMBLO_ALLOWED_ORIGIN",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         try {
+           orvane::ParseOriginList(v);
+         } catch (const std::exception& e) {
+           Refuse(w, e.what());
+         }
+         o.AllowedOrigins = v;
+       }},
       {"--session-expiry", "TAMBLO_SESSION_EXPIRY",
        [](TWebOptions& o, const std::string& w, const std::string& v) {
          o.SessionExpireSeconds = Seconds(w, v, int64_t(10) * 365 * 86400);
@@ -232,6 +243,25 @@ const std::vector<TOptionSpec>& OptionSpecs() {
       {"--max-connections", "TAMBLO_MAX_CONNECTIONS",
        [](TWebOptions& o, const std::string& w, const std::string& v) {
          o.MaxConnections =
+             static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
+       }},
+      {"--anonymous-per-address", "TAMBLO_ANONYMOUS_PER_ADDRESS",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.AnonymousPerAddress =
+             static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
+       }},
+      {"--anonymous-idle", "TAMBLO_ANONYMOUS_IDLE",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.AnonymousIdleTimeout = static_cast<int>(Seconds(w, v, int64_t(30) * 86400));
+       }},
+      {"--connections-per-address", "TAMBLO_CONNECTIONS_PER_ADDRESS",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.ConnectionsPerAddress =
+             static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
+       }},
+      {"--pending-per-address", "TAMBLO_PENDING_PER_ADDRESS",
+       [](TWebOptions& o, const std::string& w, const std::string& v) {
+         o.PendingPerAddress =
              static_cast<int>(Number(w, v, 0, 1000000, "use um número; 0 é sem limite"));
        }},
       {"--log-level", "TAMBLO_LOG_LEVEL",
@@ -312,7 +342,7 @@ core::TLogLevel ParseLogLevelArguments(const std::vector<std::string>& AArgs,
 
 std::string UsageText() {
   return R"(Uso:
-  tamblo [--db-host HOST] [--db-path CAMINHO] [--log-level NÍVEL]
+  tamblo [opções do banco de dados] [--log-level NÍVEL]
       Abre o Tamblo em janelas (precisa de uma tela).
   tamblo --web [opções]
       Serve o Tamblo a navegadores até receber SIGTERM ou Ctrl+C; ao parar,
@@ -331,10 +361,20 @@ seguido de s, m, h ou d (por exemplo 90m).
 
 Banco de dados (os dois modos):
   --db-host HOST                        TAMBLO_DB_HOST
-      Servidor Firebird (porta 3050, usuário SYSDBA).
+      Servidor Firebird.
   --db-path CAMINHO                     TAMBLO_DB_PATH
       Caminho do banco como o servidor o vê; sem --db-host, arquivo aberto
       pelo motor embutido (padrão data/tamblo.fdb).
+  --db-port N                           TAMBLO_DB_PORT
+      Porta do servidor Firebird (padrão 3050).
+  --db-user USUÁRIO                     TAMBLO_DB_USER
+      Usuário do Firebird com que o programa trabalha (padrão SYSDBA; para
+      os nós web, um usuário só com os direitos de que precisam:
+      scripts/dbuser).
+  --db-password-file ARQUIVO            TAMBLO_DB_PASSWORD_FILE
+      Arquivo cuja primeira linha é a senha desse usuário (padrão: a senha
+      fixa do módulo de dados). A variável TAMBLO_DB_PASSWORD dá a senha
+      diretamente; um arquivo vale sobre ela. A senha nunca vai para o log.
 
 Registro (os dois modos):
   --log-level NÍVEL                     TAMBLO_LOG_LEVEL
@@ -364,17 +404,43 @@ Modo web:
   --trusted-proxy ENDEREÇOS             TAMBLO_TRUSTED_PROXY
       Endereços (separados por vírgula) dos proxies à frente do nó, como o
       nginx: o cabeçalho X-Real-IP dos pedidos deles dá o endereço do
-      navegador (o IP da sessão); o de qualquer outro é ignorado.
+      navegador (o IP da sessão), e X-Forwarded-Proto e X-Forwarded-Host
+      o endereço que o navegador usou; os de qualquer outro são ignorados.
+  --allowed-origin ORIGENS              TAMBLO_ALLOWED_ORIGIN
+      Origens (separadas por vírgula, como https://ouvidoria.prefeitura.gov.br)
+      cujas páginas também podem abrir o WebSocket, gravar linhas de grade e
+      enviar arquivos. Sem ela, só a origem do próprio pedido (atrás de um
+      proxy confiável, a que o proxy atende); pedidos de páginas de outra
+      origem recebem 403.
   --session-expiry TEMPO                TAMBLO_SESSION_EXPIRY
       Validade de uma sessão desde a última mensagem da página (padrão 60h).
   --abandoned-after TEMPO               TAMBLO_ABANDONED_AFTER
       Fecha a sessão cuja página ficou esse tempo sem conexão (padrão 180s;
       0: nunca).
   --max-sessions N                      TAMBLO_MAX_SESSIONS
-      Sessões ao mesmo tempo; além disso a página nova recebe "Servidor
-      ocupado" (padrão 1000; 0: sem limite).
+      Sessões ao mesmo tempo (padrão 1000; 0: sem limite). No limite, a
+      página nova fecha a sessão sem login parada há mais tempo do endereço
+      que tem mais delas; uma sessão com login nunca é fechada para isso.
+      Sem nenhuma para fechar, a página recebe "Servidor ocupado".
+  --anonymous-per-address N             TAMBLO_ANONYMOUS_PER_ADDRESS
+      Sessões sem login (páginas de login abertas) de um mesmo endereço de
+      navegador (padrão 20; 0: sem limite). Além disso, a página desse
+      endereço já fechada há mais tempo dá lugar à nova; sem nenhuma, a
+      página recebe "Servidor ocupado". Atrás de um proxy confiável o
+      endereço é o do X-Real-IP.
+  --anonymous-idle TEMPO                TAMBLO_ANONYMOUS_IDLE
+      Fecha a sessão sem login cuja página ficou esse tempo sem enviar
+      mensagem, mesmo com o WebSocket aberto (padrão 10m; 0: nunca).
   --max-connections N                   TAMBLO_MAX_CONNECTIONS
-      Conexões ao mesmo tempo (padrão 2000; 0: sem limite).
+      Conexões ao mesmo tempo (padrão 2000; 0: sem limite). No limite, a
+      conexão nova toma o lugar da mais antiga que ainda não terminou de
+      mandar o pedido ou de um WebSocket sem sessão.
+  --connections-per-address N           TAMBLO_CONNECTIONS_PER_ADDRESS
+      Conexões abertas de um mesmo endereço (padrão 200; 0: sem limite).
+  --pending-per-address N               TAMBLO_PENDING_PER_ADDRESS
+      Conexões de um mesmo endereço que ainda estão mandando o cabeçalho do
+      pedido (padrão 32; 0: sem limite). Estes dois limites não valem para
+      os proxies de --trusted-proxy, que limitam cada navegador por si.
   --demo
       Serve mesmo com contas que ainda têm a senha de demonstração (o banco
       de demonstração); sem esta opção o nó não inicia enquanto alguma conta
@@ -384,8 +450,13 @@ Modo web:
       senhas digitadas inclusive (só para depuração).
 
 Saúde: GET /health responde, sem criar sessão, 200 e
-  {"status":"ok","node":"...","sessions":N,"connections":N,"websockets":N}
-  (503 e "stopping" enquanto o nó para), para balanceadores e monitores.
+  {"status":"ok","node":"...","sessions":N,"connections":N,"websockets":N,
+  "database":"ok"} (503 e "stopping" enquanto o nó para), para
+  balanceadores e monitores. O status é "degraded", com "reason", quando o
+  servidor Firebird está fora do ar ("database" diz "unreachable", ou
+  "refused" quando ele recusa o usuário, a senha ou o arquivo; o nó pergunta
+  ao servidor a cada 2 segundos), quando sessões ou conexões passam de 4/5
+  do limite ou quando um endereço atingiu o seu limite no último minuto.
 )";
 }
 
@@ -409,10 +480,15 @@ void ConfigureWebEngine(orvane::TOrvaneBaseClass& AEngine, const TWebOptions& AO
   o.SetTempDirectory(AOptions.TempDirectory);
   o.SetNodeName(AOptions.NodeName);
   o.SetTrustedProxies(AOptions.TrustedProxies);
+  o.SetAllowedOrigins(AOptions.AllowedOrigins);
   o.SetSessionExpireSeconds(AOptions.SessionExpireSeconds);
   o.SetAbandonedSessionTimeout(AOptions.AbandonedSessionTimeout);
   o.SetMaxSessions(AOptions.MaxSessions);
   o.SetMaxConnections(AOptions.MaxConnections);
+  o.SetAnonymousSessionsPerAddress(AOptions.AnonymousPerAddress);
+  o.SetAnonymousIdleTimeout(AOptions.AnonymousIdleTimeout);
+  o.SetConnectionsPerAddress(AOptions.ConnectionsPerAddress);
+  o.SetPendingRequestsPerAddress(AOptions.PendingPerAddress);
   o.SetLogMessageText(AOptions.LogMessageText);
   if (!AOptions.IniFile.empty()) AEngine.INIConfig().SetFileName(AOptions.IniFile);
 }
@@ -467,10 +543,13 @@ void TWebNode::Start() {
                : "as contas " + contas +
                      " ainda têm a senha de demonstração, publicada no README. Troque-as") +
           " antes de servir a rede (" + comandos +
-          ", com as mesmas --db-host e --db-path), ou inicie com --demo para uma demonstração.");
+          ", com as mesmas opções --db-* do nó), ou inicie com --demo para uma demonstração.");
     }
   }
   FEngine->StartServer();
+  // The embedded engine runs in this process: there is no server to ask.
+  if (!DatabaseConfig().Host.empty() && !FDatabaseProbe)
+    FDatabaseProbe = std::make_unique<db::TDatabaseProbe>(ConnectionParams());
   FController->KeepSessionLog(FEngine->GetOptions().DataSetLog());
   std::lock_guard<std::mutex> g(FSweepLock);
   if (FSweeper.joinable()) return;
@@ -499,6 +578,7 @@ void TWebNode::Stop() {
   // page can make a session while the others are being closed.
   FEngine->StopServer();
   orvane::CloseAllSessions(*FEngine);
+  FDatabaseProbe.reset();
   db::TConnection::DetachPooled();
 }
 

@@ -24,7 +24,8 @@ class TOrvaneServerHTML;
 
 namespace db {
 class TMemDataSet;
-}
+class TDatabaseProbe;
+}  // namespace db
 
 namespace app {
 
@@ -65,6 +66,7 @@ struct TWebOptions {
   std::string IniFile;                    // --ini-file, TAMBLO_INI_FILE
   std::string NodeName;                   // --node, TAMBLO_NODE
   std::string TrustedProxies;             // --trusted-proxy, TAMBLO_TRUSTED_PROXY
+  std::string AllowedOrigins;             // --allowed-origin, TAMBLO_ALLOWED_ORIGIN
   int64_t SessionExpireSeconds = 216000;  // --session-expiry, TAMBLO_SESSION_EXPIRY
   int AbandonedSessionTimeout = 180;      // --abandoned-after, TAMBLO_ABANDONED_AFTER
   int MaxSessions = 1000;                 // --max-sessions, TAMBLO_MAX_SESSIONS
@@ -72,6 +74,13 @@ struct TWebOptions {
   // --demo: serves even while an account keeps its published demo password
   // (the demo database); without it such a node refuses to start.
   bool Demo = false;
+  // Anonymous sessions (nobody logged in) per browser address, and the time
+  // one may stay without a message from its page; connections and requests
+  // still being received per peer address (a trusted proxy is exempt).
+  int AnonymousPerAddress = 20;     // --anonymous-per-address, TAMBLO_ANONYMOUS_PER_ADDRESS
+  int AnonymousIdleTimeout = 600;   // --anonymous-idle, TAMBLO_ANONYMOUS_IDLE
+  int ConnectionsPerAddress = 200;  // --connections-per-address, TAMBLO_CONNECTIONS_PER_ADDRESS
+  int PendingPerAddress = 32;       // --pending-per-address, TAMBLO_PENDING_PER_ADDRESS
   // --log-messages: the whole text of each received message goes to
   // standard error (tokens and typed passwords included).
   bool LogMessageText = false;
@@ -134,6 +143,8 @@ class TWebNode {
   std::shared_ptr<TServerController> FController;
   std::unique_ptr<orvane::TOrvaneServerHTML> FPages;
   std::thread FSweeper;
+  // Keeps the database's state for the health answer (a server only).
+  std::unique_ptr<db::TDatabaseProbe> FDatabaseProbe;
   std::mutex FSweepLock;
   std::condition_variable FSweepWake;
   bool FStopping = false;

@@ -48,12 +48,14 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   DBEdit2 = MakeDBEdit(this, pnlDados, "DBEdit2", src, "DATA_SOLICITACAO", 344, 26, 145);
   Label4 = MakeLabel(this, pnlDados, "Label4", "Descrição", 16, 56);
   DBEdit3 = MakeDBEdit(this, pnlDados, "DBEdit3", src, "SOLICITACAO", 16, 74, 457);
+  // Units have the longest names ("Departamento de Água e Esgoto"): their
+  // list takes the larger part of the row, which still ends with "Descrição".
   Label5 = MakeLabel(this, pnlDados, "Label5", "Unidade", 16, 104);
   DBLookupComboBox3 = MakeLookup(this, pnlDados, "DBLookupComboBox3", src, "ID_UNIDADE",
-                                 DM->dtsUnidades, "ID_UNIDADE", "NOME_UNIDADE", 16, 122, 220);
-  Label6 = MakeLabel(this, pnlDados, "Label6", "Situação", 252, 104);
+                                 DM->dtsUnidades, "ID_UNIDADE", "NOME_UNIDADE", 16, 122, 270);
+  Label6 = MakeLabel(this, pnlDados, "Label6", "Situação", 300, 104);
   DBLookupComboBox1 = MakeLookup(this, pnlDados, "DBLookupComboBox1", src, "ID_SITUACAO",
-                                 DM->dtsSituacao, "ID_SITUACAO", "NOME_SITUACAO", 252, 122, 221);
+                                 DM->dtsSituacao, "ID_SITUACAO", "NOME_SITUACAO", 300, 122, 173);
   // The person the request is registered for.
   Label7 = MakeLabel(this, pnlDados, "Label7", "Usuário", 16, 152);
   DBLookupComboBox4 = MakeLookup(this, pnlDados, "DBLookupComboBox4", src, "ID_USUARIO",

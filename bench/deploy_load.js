@@ -39,7 +39,7 @@ function parseArgs(argv) {
  * GET (or HEAD) with the page's cookies, resuming tlsState.session and
  * keeping the new one there; resolves { status, headers, body }.
  */
-function httpRequest(url, { method = "GET", cookie = "", tlsState = null } = {}) {
+function httpRequest(url, { method = "GET", cookie = "", tlsState = null, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
     const u = new URL(url);
     const secure = u.protocol === "https:";
@@ -52,7 +52,7 @@ function httpRequest(url, { method = "GET", cookie = "", tlsState = null } = {})
         rejectUnauthorized: false,
         secureContext: TLS_CONTEXT,
         ...(secure && tlsState && tlsState.session ? { session: tlsState.session } : {}),
-        headers: { "user-agent": "tamblo-bench", ...(cookie ? { cookie } : {}) },
+        headers: { "user-agent": "tamblo-bench", ...(cookie ? { cookie } : {}), ...headers },
       },
       (res) => {
         const chunks = [];
@@ -70,9 +70,10 @@ function httpRequest(url, { method = "GET", cookie = "", tlsState = null } = {})
 
 /** A WebSocket client with the frames a browser sends (masked text frames). */
 class Socket {
-  constructor(url, cookie, tlsState) {
+  constructor(url, cookie, tlsState, protocols = []) {
     this.url = new URL(url);
     this.cookie = cookie;
+    this.protocols = protocols;
     this.tlsState = tlsState || {};
     this.waiters = [];
     this.pending = Buffer.alloc(0);
@@ -103,6 +104,7 @@ class Socket {
         sock.write(
           `GET ${u.pathname}${u.search} HTTP/1.1\r\nHost: ${u.host}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
             `Sec-WebSocket-Key: ${key}\r\nSec-WebSocket-Version: 13\r\n` +
+            (this.protocols.length ? `Sec-WebSocket-Protocol: ${this.protocols.join(", ")}\r\n` : "") +
             (this.cookie ? `Cookie: ${this.cookie}\r\n` : "") +
             "\r\n",
         );
@@ -246,12 +248,17 @@ class Page {
   socketURL() {
     const u = new URL(this.origin);
     const scheme = u.protocol === "https:" ? "wss:" : "ws:";
-    return `${scheme}//${u.host}/websocket/connectionparams?token=${encodeURIComponent(this.token)}` +
-      `&orvanesession=${encodeURIComponent(this.uuid)}&channelname=OrvaneCallBack`;
+    return `${scheme}//${u.host}/websocket/connectionparams`;
+  }
+
+  /** The page's credentials, as its runtime sends them (never in an address). */
+  credentialHeaders() {
+    return { "X-Orvane-Session": this.uuid, "X-Orvane-Token": this.token };
   }
 
   async connect() {
-    this.socket = new Socket(this.socketURL(), this.cookieHeader(), this.tlsState);
+    this.socket = new Socket(this.socketURL(), this.cookieHeader(), this.tlsState,
+      ["orvane", `orvane.session.${this.uuid}`, `orvane.token.${this.token}`]);
     await this.socket.open();
     return this.socket;
   }
@@ -349,10 +356,12 @@ class Page {
   /** The runtime's reconnection: drop, probe (202), open again. */
   async reconnect() {
     this.socket.close();
-    const probe = await httpRequest(
-      `${this.origin}/reconnect?token=${encodeURIComponent(this.token)}&&orvanesession=${encodeURIComponent(this.uuid)}`,
-      { method: "HEAD", cookie: this.cookieHeader(), tlsState: this.tlsState },
-    );
+    const probe = await httpRequest(`${this.origin}/reconnect`, {
+      method: "HEAD",
+      cookie: this.cookieHeader(),
+      tlsState: this.tlsState,
+      headers: this.credentialHeaders(),
+    });
     if (probe.status !== 202) throw new Error(`probe: status ${probe.status}`);
     await this.connect();
   }
@@ -532,10 +541,11 @@ async function soak(args) {
   let alive = 0;
   for (const p of pages) {
     p.reconnecting = true;
-    const probe = await httpRequest(
-      `${p.page.origin}/reconnect?token=${p.page.token}&&orvanesession=${p.page.uuid}`,
-      { method: "HEAD", cookie: p.page.cookieHeader() },
-    ).catch((error) => ({ status: error.message }));
+    const probe = await httpRequest(`${p.page.origin}/reconnect`, {
+      method: "HEAD",
+      cookie: p.page.cookieHeader(),
+      headers: p.page.credentialHeaders(),
+    }).catch((error) => ({ status: error.message }));
     if (probe.status === 202) alive++;
     else note(new Error(`final probe: ${probe.status}`));
     p.page.close();

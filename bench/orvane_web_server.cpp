@@ -1,7 +1,8 @@
 // A benchmark server: the engine root serving a folder on 127.0.0.1:PORT,
-// as the web starter does, until SIGINT or SIGTERM. The connection cap and
-// the idle limit of sockets without a session are raised, so that thousands
-// of idle WebSockets can be measured.
+// as the web starter does, until SIGINT or SIGTERM. The connection cap is
+// raised, the limits per address are off (the load comes from one), and one session is made whose
+// page may open thousands of idle WebSockets to be measured: its line "sessão UUID TOKEN" on
+// standard output gives its credentials (this is a benchmark, not a node).
 //   orvane_web_server PORT ROOT [EVENT_LOOPS]
 #include <signal.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "orvane/server/Orvane.BaseClass.h"
+#include "orvane/server/Orvane.Session.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -31,13 +33,20 @@ int main(int argc, char** argv) {
   engine->GetOptions().SetRootDirectory(argv[2]);
   engine->GetOptions().SetUseINIConfig(false);
   engine->GetOptions().SetMaxConnections(100000);
-  engine->OrvaneServerTCP().SessionlessIdleTimeout = 3600 * 1000;
+  engine->GetOptions().SetConnectionsPerAddress(0);
+  engine->GetOptions().SetPendingRequestsPerAddress(0);
+  engine->OrvaneServerTCP().MaxSocketsPerPage = 0;
+  engine->GetOptions().SetAbandonedSessionTimeout(0);
   if (argc == 4) engine->OrvaneServerTCP().EventLoops = std::atoi(argv[3]);
   engine->StartServer();
+  auto session = orvane::TOrvaneSession::Create(engine.get());
+  engine->AddSession(session);
+  std::printf("sessão %s %s\n", session->GetUUID().c_str(), session->GetToken().c_str());
   std::printf("pronto\n");
   std::fflush(stdout);
   int sig = 0;
   sigwait(&stop, &sig);
+  session->Close();
   engine->StopServer();
   return 0;
 }

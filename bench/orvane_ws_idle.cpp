@@ -1,7 +1,7 @@
-// Opens N WebSocket connections to 127.0.0.1:PORT, upgrades them all, and
-// reports the resident memory the server process PID gained per idle
-// connection.
-//   orvane_ws_idle PORT PID [N]
+// Opens N WebSocket connections to 127.0.0.1:PORT for the page of session
+// UUID (token TOKEN), upgrades them all, and reports the resident memory the
+// server process PID gained per idle connection.
+//   orvane_ws_idle PORT PID UUID TOKEN [N]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -23,7 +23,7 @@ using benchproc::Threads;
 
 namespace {
 
-int Upgrade(int APort) {
+int Upgrade(int APort, const std::string& AUUID, const std::string& AToken) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -36,7 +36,8 @@ int Upgrade(int APort) {
   std::string req =
       "GET /websocket/connectionparams HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
       "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-      "Sec-WebSocket-Version: 13\r\n\r\n";
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: orvane, orvane.session." +
+      AUUID + ", orvane.token." + AToken + "\r\n\r\n";
   if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size())) {
     ::close(fd);
     return -1;
@@ -56,13 +57,14 @@ int Upgrade(int APort) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "uso: %s PORTA PID [N]\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "uso: %s PORTA PID UUID TOKEN [N]\n", argv[0]);
     return 2;
   }
   int port = std::atoi(argv[1]);
   int pid = std::atoi(argv[2]);
-  int n = argc > 3 ? std::atoi(argv[3]) : 5000;
+  const std::string uuid = argv[3], token = argv[4];
+  int n = argc > 5 ? std::atoi(argv[5]) : 5000;
   rlimit rl{};
   getrlimit(RLIMIT_NOFILE, &rl);
   rl.rlim_cur = rl.rlim_max;
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
   std::vector<int> fds;
   fds.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    int fd = Upgrade(port);
+    int fd = Upgrade(port, uuid, token);
     if (fd < 0) {
       std::fprintf(stderr, "conexão %d falhou\n", i);
       break;

@@ -106,11 +106,11 @@ int Upgrade(int APort, const IOrvaneSession& ASession) {
     ::close(fd);
     return -1;
   }
-  std::string req = "GET /websocket/connectionparams?token=" + ASession.GetToken() +
-                    "&orvanesession=" + ASession.GetUUID() +
-                    "&channelname=b HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                    "Sec-WebSocket-Version: 13\r\n\r\n";
+  std::string req =
+      "GET /websocket/connectionparams HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+      "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: orvane, orvane.session." +
+      ASession.GetUUID() + ", orvane.token." + ASession.GetToken() + "\r\n\r\n";
   ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
   std::string head;
   char c;

@@ -175,12 +175,12 @@ int LoadPage(int APort) {
   if (token.empty() || uuid.empty() || form.empty()) return -1;
   int fd = Connect(APort);
   if (fd < 0) return -1;
-  std::string upgrade = "GET /websocket/connectionparams?token=" + token +
-                        "&orvanesession=" + uuid +
-                        "&channelname=OrvaneCallBack HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                        "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                        "Sec-WebSocket-Version: 13\r\n\r\n";
+  std::string upgrade =
+      "GET /websocket/connectionparams HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: orvane, orvane.session." +
+      uuid + ", orvane.token." + token + "\r\n\r\n";
   std::string head;
   char c;
   if (!SendAll(fd, upgrade)) return ::close(fd), -1;

@@ -93,10 +93,11 @@ std::string GridRows(int APort, const TPage& APage, const std::string& AGrid) {
       break;
   }
   if (at == std::string::npos) throw std::runtime_error("página sem a grade " + AGrid);
-  size_t end = APage.HTML.find('\'', at);
+  size_t end = APage.HTML.find('"', at);
   testnet::TClient client(APort);
   client.Send("GET /" + APage.HTML.substr(at, end - at) +
-              " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: funcionario\r\n\r\n");
+              " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: funcionario\r\n" +
+              orvanetest::CredentialHeaders(APage.Token, APage.UUID) + "\r\n");
   std::string answer = client.ReadAll();
   if (answer.rfind("HTTP/1.1 200", 0) != 0) throw std::runtime_error("linhas não servidas");
   return answer.substr(answer.find("\r\n\r\n") + 4);

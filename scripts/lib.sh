@@ -7,14 +7,20 @@ export CCACHE_BASEDIR="$TAMBLO_ROOT"
 # The build folder is part of the hash of objects with debug information
 # unless told otherwise; clones in other folders then never share them.
 export CCACHE_NOHASHDIR=1
-TAMBLO_SYSDBA_PASSWORD="plumtree7"
+# SYSDBA's password for the scripts that create and upgrade databases: the
+# data module's default, unless the administrator changed it and exports the
+# new one in TAMBLO_SYSDBA_PASSWORD. isql gets it through its environment,
+# never on a command line (which any user's ps shows).
+TAMBLO_SYSDBA_PASSWORD="${TAMBLO_SYSDBA_PASSWORD:-plumtree7}"
+# The port of the Firebird server the tests start, and the scripts' default.
 TAMBLO_FB_PORT=3050
 
 # Debian packages every build, run and test needs.
 TAMBLO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
-  qt6-base-dev libasio-dev libssl-dev openssl nlohmann-json3-dev libsimpleini-dev libsodium-dev
+  qt6-base-dev qt6-translations-l10n libasio-dev libssl-dev openssl nlohmann-json3-dev
+  libsimpleini-dev libsodium-dev
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core libpng-dev
   clang libclang-rt-14-dev
   chromium
@@ -169,17 +175,24 @@ build_tree() {
   cmake --build "$TAMBLO_ROOT/$dir"
 }
 
-# The isql target of a database: HOST/PORT:PATH, or PATH for the embedded engine.
+# The isql target of a database: HOST/PORT:PATH, or PATH for the embedded
+# engine: database_target HOST PATH [PORT].
 database_target() {
-  if [ -n "$1" ]; then printf '%s/%s:%s' "$1" "$TAMBLO_FB_PORT" "$2"; else printf '%s' "$2"; fi
+  if [ -n "$1" ]; then printf '%s/%s:%s' "$1" "${3:-$TAMBLO_FB_PORT}" "$2"; else printf '%s' "$2"; fi
 }
 
-# The schema version of a database (1 when it has no version table).
+# isql as SYSDBA: sysdba_isql [isql arguments...]
+sysdba_isql() {
+  ISC_USER=SYSDBA ISC_PASSWORD="$TAMBLO_SYSDBA_PASSWORD" isql-fb -q "$@"
+}
+
+# The schema version of a database (1 when it has no version table):
+# database_version HOST PATH [PORT].
 database_version() {
   local target out
-  target="$(database_target "$1" "$2")"
+  target="$(database_target "$1" "$2" "${3:-}")"
   out="$(printf "SET HEADING OFF;\nSELECT 'V=' || COALESCE(MAX(VERSAO), 1) FROM TAMBLO_VERSAO;\n" |
-    isql-fb -q -user SYSDBA -password "$TAMBLO_SYSDBA_PASSWORD" "$target" 2>&1 || true)"
+    sysdba_isql "$target" 2>&1 || true)"
   if [[ "$out" =~ V=([0-9]+) ]]; then
     echo "${BASH_REMATCH[1]}"
   elif [[ "$out" == *"TAMBLO_VERSAO"* ]]; then
@@ -196,15 +209,17 @@ migration_files() {
 }
 
 # Applies to the database the migrations above its version, each in its own
-# isql run (a failed one stops the upgrade where it failed).
+# isql run (a failed one stops the upgrade where it failed), then gives the
+# node users what new tables and generators need:
+# upgrade_database HOST PATH [PORT].
 upgrade_database() {
-  local host="$1" path="$2" target version f n
-  target="$(database_target "$host" "$path")"
-  version="$(database_version "$host" "$path")"
+  local host="$1" path="$2" port="${3:-}" target version f n
+  target="$(database_target "$host" "$path" "$port")"
+  version="$(database_version "$host" "$path" "$port")"
   if [ "$version" = 1 ]; then
     # Databases made before the version table existed.
     printf "CREATE TABLE TAMBLO_VERSAO (VERSAO INTEGER NOT NULL, APLICADA TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL, CONSTRAINT PK_TAMBLO_VERSAO PRIMARY KEY (VERSAO));\nCOMMIT;\nINSERT INTO TAMBLO_VERSAO (VERSAO) VALUES (1);\nCOMMIT;\n" |
-      isql-fb -q -user SYSDBA -password "$TAMBLO_SYSDBA_PASSWORD" "$target" >/dev/null 2>&1 || true
+      sysdba_isql "$target" >/dev/null 2>&1 || true
   fi
   while read -r f; do
     [ -n "$f" ] || continue
@@ -213,6 +228,80 @@ upgrade_database() {
     [ "$n" -gt "$version" ] || continue
     log "aplicando a migração $(basename "$f") em $target"
     { printf "SET SQL DIALECT 3;\nSET NAMES UTF8;\n"; cat "$f"; } |
-      isql-fb -q -b -ch UTF8 -user SYSDBA -password "$TAMBLO_SYSDBA_PASSWORD" "$target"
+      sysdba_isql -b -ch UTF8 "$target"
   done < <(migration_files)
+  grant_node_users "$host" "$path" "$port"
+}
+
+# The node users of a database are the users granted SELECT on its version
+# table (create_node_user does it). Each gets what a web node needs on every
+# table, generator and procedure there is now: reading and writing rows,
+# taking keys, running procedures; the version table only read. Nothing
+# else: no DDL, no user management. Idempotent; upgrade_database runs it
+# after the migrations: grant_node_users HOST PATH [PORT].
+grant_node_users() {
+  sysdba_isql -b "$(database_target "$1" "$2" "${3:-}")" <<'SQL'
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE u VARCHAR(63) CHARACTER SET UNICODE_FSS;
+  DECLARE r VARCHAR(63) CHARACTER SET UNICODE_FSS;
+  DECLARE v SMALLINT;
+BEGIN
+  FOR SELECT DISTINCT TRIM(p.RDB$USER) FROM RDB$USER_PRIVILEGES p
+      JOIN RDB$RELATIONS t ON t.RDB$RELATION_NAME = p.RDB$RELATION_NAME
+      WHERE p.RDB$RELATION_NAME = 'TAMBLO_VERSAO' AND p.RDB$USER_TYPE = 8
+        AND p.RDB$PRIVILEGE = 'S' AND p.RDB$USER <> 'SYSDBA' AND p.RDB$USER <> t.RDB$OWNER_NAME
+      INTO :u DO
+  BEGIN
+    FOR SELECT TRIM(RDB$RELATION_NAME), IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS
+        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$RELATION_NAME <> 'TAMBLO_VERSAO'
+        INTO :r, :v DO
+      EXECUTE STATEMENT 'GRANT ' || IIF(v = 0, 'SELECT, INSERT, UPDATE, DELETE', 'SELECT') ||
+        ' ON "' || r || '" TO USER "' || u || '"';
+    FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS
+        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :r DO
+      EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || r || '" TO USER "' || u || '"';
+    FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
+        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :r DO
+      EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || r || '" TO USER "' || u || '"';
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+}
+
+# The password of a node user: the first line of FILE. When FILE does not
+# exist, a new random password is written there first, readable by its
+# owner only (give the nodes' group read access): node_password FILE
+node_password() {
+  local file="$1" pw=""
+  if [ ! -e "$file" ]; then
+    pw="$(head -c 24 /dev/urandom | base64 | tr -d '/+=')"
+    (umask 077 && mkdir -p "$(dirname "$file")" && printf '%s\n' "$pw" >"$file")
+    log "nova senha gravada em $file"
+  fi
+  IFS= read -r pw <"$file" || true
+  pw="${pw%$'\r'}"
+  [ -n "$pw" ] || { log "o arquivo de senha $file está vazio"; return 1; }
+  printf '%s' "$pw"
+}
+
+# Creates the Firebird user USER (or gives it the new password) and makes it
+# a node user of the database (grant_node_users):
+# create_node_user HOST PATH PORT USER PASSWORD
+create_node_user() {
+  local host="$1" path="$2" port="$3" user="$4" pw="$5"
+  if ! [[ "$user" =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]]; then
+    log "nome de usuário inválido: $user (letras sem acento, algarismos e _, até 31)"
+    return 1
+  fi
+  if [ "${user^^}" = SYSDBA ]; then
+    log "o usuário dos nós não pode ser o SYSDBA"
+    return 1
+  fi
+  local q="'"
+  printf "CREATE OR ALTER USER %s PASSWORD '%s';\nCOMMIT;\nGRANT SELECT ON TAMBLO_VERSAO TO USER %s;\nCOMMIT;\n" \
+    "$user" "${pw//$q/$q$q}" "$user" | sysdba_isql -b "$(database_target "$host" "$path" "$port")"
+  grant_node_users "$host" "$path" "$port"
 }

@@ -15,6 +15,11 @@ const core::TClassInfo& TPageControl::StaticClass() {
 
 TPageControl::TPageControl(core::TComponent* AOwner) : TTabCloseButton(AOwner) {}
 
+void TPageControl::Change() {
+  TTabCloseButton::Change();
+  if (auto* host = dynamic_cast<TTDI*>(Owner())) host->AbaAtivaMudou();
+}
+
 // ---------------------------------------------------------------------------
 // TTDI
 
@@ -84,7 +89,11 @@ void TTDI::MostrarFormulario(ui::TFormClass Classe, bool Multi) {
     // as hiding the last tab.
     if (ui::TTabSheet* pagina = Pagina(Classe)) {
       FPageControl->SetActivePage(pagina);
-      if (FPageControl->ActivePage() == anterior) return;
+      if (FPageControl->ActivePage() == anterior) {
+        // Chosen again while in front: shown again all the same.
+        AvisarAbaReexibida(pagina);
+        return;
+      }
       FPageControl->Change();
       return;
     }
@@ -176,6 +185,7 @@ void TTDI::CloseTab(int Pagina) {
       // counted; then its hide handler runs and the sheet goes.
       sheet->SetPageControl(nullptr);
       sheet->SetVisible(false);
+      if (FAbaNaFrente == sheet) FAbaNaFrente = nullptr;
       sheet->Free();
       FPageControl->Change();
       FPageControl->Refresh();
@@ -199,6 +209,19 @@ void TTDI::OnTabHide(core::TComponent*) {
   if (FClosingAll || !FFormPadrao || FPageControl->PageCount() != 1) return;
   MostrarFormulario(FFormPadrao, false);
   FPageControl->SetActivePage(Pagina(FFormPadrao));
+}
+
+void TTDI::AbaAtivaMudou() {
+  ui::TTabSheet* ativa = FPageControl ? FPageControl->ActivePage() : nullptr;
+  if (FClosingAll || ativa == FAbaNaFrente) return;
+  FAbaNaFrente = ativa;
+  // A new tab has no form yet: the form reads what it shows when it opens.
+  if (ativa) AvisarAbaReexibida(ativa);
+}
+
+void TTDI::AvisarAbaReexibida(ui::TTabSheet* APagina) {
+  if (auto* form = dynamic_cast<IAbaReexibida*>(Formulario(APagina->PageIndex())))
+    form->AbaReexibida();
 }
 
 void TTDI::VisualizarAbas(const std::shared_ptr<IVisualizador>& Visualizador,

@@ -28,11 +28,22 @@ class IVisualizador {
   virtual void Visualizar(ui::TCustomForm* AForm) = 0;
 };
 
+// A tab's form that wants to know when its tab is shown again after it was
+// opened: its menu entry chosen again while the tab is open, or the tab
+// brought to the front on the strip (chosen, or uncovered by a closed tab).
+class IAbaReexibida {
+ public:
+  virtual ~IAbaReexibida() = default;
+  virtual void AbaReexibida() = 0;
+};
+
 // The host's tab strip.
 class TPageControl : public TTabCloseButton {
   CORE_DECLARE_CLASS()
  public:
   explicit TPageControl(core::TComponent* AOwner);
+  // After the change notification the host learns which tab is in front.
+  void Change() override;
 };
 
 class TTDI : public ui::TWinControl {
@@ -75,6 +86,11 @@ class TTDI : public ui::TWinControl {
   void CriarFormulario(ui::TFormClass Classe);
   void CloseTab(int Pagina);
   void OnTabHide(core::TComponent* Sender);
+  // The strip changed: a tab other than the last one in front tells its
+  // form (IAbaReexibida).
+  friend class TPageControl;
+  void AbaAtivaMudou();
+  void AvisarAbaReexibida(ui::TTabSheet* APagina);
   void MenuFechar(core::TComponent* Sender);
   void MenuFecharTodas(core::TComponent* Sender);
   ui::TMenuItem* AddMenuItem(const std::string& aCaption, ui::TShortCut Atalho,
@@ -91,6 +107,8 @@ class TTDI : public ui::TWinControl {
   ui::TPopupMenu* FPopup = nullptr;
   // Set while the host closes every tab on its way out.
   bool FClosingAll = false;
+  // The tab last in front, as the strip's change notifications saw it.
+  ui::TTabSheet* FAbaNaFrente = nullptr;
 };
 
 }  // namespace tabhost

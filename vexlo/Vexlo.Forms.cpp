@@ -165,6 +165,11 @@ bool TVexloForm::WebSessionEnding() const {
   return FBehaviour->SessionEnding();
 }
 
+void TVexloForm::SetWebSessionLoggedIn() {
+  if (FVexlo)
+    if (orvane::IOrvaneSession* session = FVexlo->OrvaneSession()) session->SetLoggedIn();
+}
+
 void TVexloForm::ShowMessage(const std::string& Msg) {
   FBehaviour->ShowMessage(Msg);
 }

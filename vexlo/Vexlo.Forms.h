@@ -89,6 +89,10 @@ class TVexloForm : public ui::TForm {
   // True while the form's web session is closing (nothing can be asked of
   // its page any more); false on the desktop.
   bool WebSessionEnding() const;
+  // A member of staff has logged in: in a web session the session is marked
+  // logged in (never closed to make room for anonymous pages, no idle limit
+  // of an anonymous page). Nothing on the desktop.
+  void SetWebSessionLoggedIn();
 
   // Messages, dialogs, modal runs and closing behave in a web session as on
   // the desktop: the calling handler waits for the person's answer. The

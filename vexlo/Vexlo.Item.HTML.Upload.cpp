@@ -82,17 +82,14 @@ orvane::TOrvaneUploadLimits TVexloItemHTMLUpload::Limits() const {
   limits.MaxUploadSize = static_cast<uint64_t>(FMaxUploadSize) * 1024 * 1024;
   for (const std::string& type : FAllowedFileTypes.Lines())
     limits.AllowedFileTypes.push_back(AsciiLower(type));
+  limits.FileTooLargeMessage = FMaxFileSizeMessage;
   return limits;
 }
 
 void TVexloItemHTMLUpload::RenderHTML() {
-  // The page the files are sent from: the session, and the web form of the
-  // page (a nested form's page is its host's).
-  std::string uuid, token, formUUID;
-  if (orvane::IOrvaneSession* session = FBaseClass ? FBaseClass->OrvaneSession() : nullptr) {
-    uuid = session->GetUUID();
-    token = session->GetToken();
-  }
+  // The web form of the page the files are sent from (a nested form's page
+  // is its host's); the page's session goes in the request's headers.
+  std::string formUUID;
   TVexloClass* page = FBaseClass;
   while (page && page->VexloOwner()) page = page->VexloOwner();
   if (page)
@@ -163,7 +160,10 @@ void TVexloItemHTMLUpload::RenderHTML() {
   Write("    for (var i = 0; i < files.length; i++) {");
   Write("      totalSize += files[i].size;");
   Write("      if (maxFileSizePerFile > 0 && files[i].size > maxFileSizePerFile) {");
-  Write("        uploadError(`O arquivo ${files[i].name} excede o tamanho máximo permitido.`);");
+  if (FMaxFileSizeMessage.empty())
+    Write("        uploadError(`O arquivo ${files[i].name} excede o tamanho máximo permitido.`);");
+  else
+    Write("        uploadError(" + SingleQuoted(FMaxFileSizeMessage) + ");");
   Write("        return;");
   Write("      }");
   Write("      var fileType = files[i].name.split('.').pop().toLowerCase();");
@@ -181,8 +181,8 @@ void TVexloItemHTMLUpload::RenderHTML() {
   Write("    var formData = new FormData($('#uploadForm')[0]);");
   Write("    LockThreadClient();");
   Write("    $.ajax({");
-  Write("      url: \"/vexlo/upload?token=" + token + "&orvanesession=" + uuid +
-        "&FormUUID=" + formUUID + "\",");
+  Write("      url: \"/vexlo/upload?FormUUID=" + formUUID + "\",");
+  Write("      headers: OrvaneCredentialHeaders(),");
   Write("      type: \"POST\",");
   Write("      data: formData,");
   Write("      processData: false,");

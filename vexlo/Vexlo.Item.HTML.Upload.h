@@ -35,6 +35,10 @@ class IVexloItemHTMLInput : public virtual IVexloItem {
   virtual void SetMaxUploadSize(int AValue) = 0;
   virtual bool GetShowFinishMessage() const = 0;
   virtual void SetShowFinishMessage(bool AValue) = 0;
+  // What the page and the server say of a file over MaxFileSize; empty:
+  // "O arquivo NOME excede o tamanho máximo permitido.".
+  virtual std::string GetMaxFileSizeMessage() const = 0;
+  virtual void SetMaxFileSizeMessage(const std::string& AValue) = 0;
   // Extensions without the dot, lower case; empty: every type.
   virtual core::TStrings& AllowedFileTypes() = 0;
 };
@@ -62,6 +66,8 @@ class TVexloItemHTMLUpload : public TVexloItem, public IVexloItemHTMLInput {
   void SetMaxUploadSize(int AValue) override { FMaxUploadSize = AValue < 0 ? 0 : AValue; }
   bool GetShowFinishMessage() const override { return FShowFinishMessage; }
   void SetShowFinishMessage(bool AValue) override { FShowFinishMessage = AValue; }
+  std::string GetMaxFileSizeMessage() const override { return FMaxFileSizeMessage; }
+  void SetMaxFileSizeMessage(const std::string& AValue) override { FMaxFileSizeMessage = AValue; }
   core::TStrings& AllowedFileTypes() override { return FAllowedFileTypes; }
 
   // Writes the HTML form and its script into the body.
@@ -88,6 +94,7 @@ class TVexloItemHTMLUpload : public TVexloItem, public IVexloItemHTMLInput {
   bool FButtonUploadVisible = true;
   bool FInputVisible = true;
   bool FShowFinishMessage = false;
+  std::string FMaxFileSizeMessage;
 };
 
 // Replaces the allowed types of an upload item from the adder's text: "*"

@@ -136,6 +136,9 @@
           if (element.classList.contains("text-uppercase")) text = text.toUpperCase();
           else if (element.classList.contains("text-lowercase")) text = text.toLowerCase();
           state.text = text;
+          /* A number or date input holding what it cannot read gives an empty
+             value: the server refuses it instead of taking "empty". */
+          if (element.validity && element.validity.badInput) state.badinput = true;
           break;
         case "TOrvaneCombobox":
         case "TOrvaneDBCombobox":
@@ -169,9 +172,11 @@
   }
 
   /* A message dialog the server asked for. options: title and text (shown
-     as text), icon, buttons ([{caption, result}], in the desktop's order)
-     and dismiss (the result Escape gives). answer(result), when given,
-     receives the modal result of the button chosen. */
+     as text), icon, buttons ([{caption, result}], in the desktop's order),
+     dismiss (the result Escape gives) and focus (the id of the element that
+     gets the focus once the dialog has gone; else the one that had it).
+     answer(result), when given, receives the modal result of the button
+     chosen. */
   function OrvaneMessageDlg(options, answer) {
     options = options || {};
     var buttons = Array.isArray(options.buttons) && options.buttons.length ? options.buttons
@@ -200,6 +205,13 @@
       confirmButtonColor: "#0d6efd"
     };
     if (options.icon) config.icon = options.icon;
+    if (options.focus) {
+      config.returnFocus = false;
+      config.didClose = function () {
+        var element = document.getElementById(String(options.focus));
+        if (element) element.focus();
+      };
+    }
     var chosen;
     if (buttons.length === 2 && buttons[1].result === 2) {
       config.showCancelButton = true;
@@ -251,6 +263,27 @@
     if (!button || button.disabled || button.classList.contains("invisible")) return;
     event.preventDefault();
     button.click();
+  });
+
+  /* Typing, pasting or dropping into a field past its maxlength: the browser
+     would drop or cut the text without a word. The text goes in whole and
+     reaches the server, which refuses it with the field's limit; the person
+     sees why and shortens it. */
+  document.addEventListener("beforeinput", function (event) {
+    var target = event.target;
+    if (!target || (target.tagName !== "INPUT" && target.tagName !== "TEXTAREA")) return;
+    if (!event.cancelable || event.isComposing || !(target.maxLength > 0)) return;
+    if (!/^insert/.test(event.inputType || "")) return;
+    var text = event.data;
+    if (text == null && event.dataTransfer) text = event.dataTransfer.getData("text/plain");
+    if (text == null && event.inputType === "insertLineBreak") text = "\n";
+    if (text == null) return;
+    var start = target.selectionStart, end = target.selectionEnd;
+    if (start == null || end == null) return;
+    if (target.value.length - (end - start) + text.length <= target.maxLength) return;
+    event.preventDefault();
+    target.setRangeText(text, start, end, "end");
+    target.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: event.inputType, data: event.data }));
   });
 
   /* A required field loses its error mark as soon as the person types in it. */

@@ -23,7 +23,9 @@
   }
 
   function startOrvaneServer() {
-    var ws = new WebSocket(OrvaneSocketURL("connectionparams"));
+    /* The page is being loaded again: this copy connects no more. */
+    if (isReloadPage) return;
+    var ws = new WebSocket(OrvaneSocketURL("connectionparams"), OrvaneSocketProtocols());
     orvanews = ws;
     ws.onopen = function () {
       if (ws !== orvanews) return;
@@ -54,7 +56,12 @@
     };
     var probe = function () {
       if (orvanePageLeaving) return;
-      fetch(reConnectURL, { method: "HEAD", cache: "no-store", credentials: "same-origin" }).then(
+      fetch(reConnectURL, {
+        method: "HEAD",
+        cache: "no-store",
+        credentials: "same-origin",
+        headers: OrvaneCredentialHeaders()
+      }).then(
         function (response) {
           if (response.status === 202) {
             orvaneProbing = false;
@@ -76,9 +83,5 @@
 
   window.addEventListener("pagehide", function () {
     orvanePageLeaving = true;
-  });
-  window.addEventListener("pageshow", function (event) {
-    /* A page restored from the back-forward cache has lost its connection. */
-    if (event.persisted) window.location.reload();
   });
 </script>

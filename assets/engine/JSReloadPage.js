@@ -6,7 +6,8 @@
   if (window.location.href.indexOf("#") >= 0) {
     window.history.replaceState(window.history.state, "", window.location.pathname);
   }
-  var cookieEnd = "; path=" + window.location.pathname + "; SameSite=Strict";
+  var cookieEnd = "; path=" + window.location.pathname + "; SameSite=Strict" +
+    (window.location.protocol === "https:" ? "; Secure" : "");
   document.cookie = "Vexlo_Token=" + encodeURIComponent(connectionInfo.token) + cookieEnd;
   document.cookie = "Vexlo_OrvaneSession=" + encodeURIComponent(connectionInfo.orvanesession) + cookieEnd;
   document.cookie = "Vexlo_ReloadPage=true" + cookieEnd;

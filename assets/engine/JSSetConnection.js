@@ -12,7 +12,8 @@
     };
   }
   setConnection("{{protocol}}", "{{host}}", "{{Port}}", "{{urlpath}}", "{{Token}}", "{{UUID}}", "{{ChannelName}}");
-  reConnectURL = "reconnect?token=" + encodeURIComponent("{{Token}}") + "&&orvanesession=" + encodeURIComponent("{{UUID}}");
+  /* The probe's address carries no credential: the probe sends them as headers. */
+  reConnectURL = "reconnect";
   document.addEventListener("DOMContentLoaded", function () {
     hideOverlayError();
     startOrvaneServer();

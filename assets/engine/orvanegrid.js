@@ -9,6 +9,8 @@
      session, token, form   the session's UUID and token, the form's UUID
      rowsURL      where the rows are read (relative to the page)
      postURL      where an edited row is posted
+                  (both requests prove the session in their headers,
+                  OrvaneCredentialHeaders; the addresses carry no credential)
      editable     whether the grid edits cells
      multiSelect  whether rows carry check boxes
      rowsPerPage  rows on one page of the grid
@@ -91,12 +93,15 @@ window.OrvaneGrid = {
       raise("cellButtonClick", params);
     };
 
+    var credentials = OrvaneCredentialHeaders({ orvanesession: config.session, token: config.token });
+
     var options = {
       recordtext: "Reg {0} - {1} of {2}",
       emptyrecords: "Sem registros para exibir",
       loadtext: "Aguarde, carregando dados...",
       pgtext: "Pág {0} de {1}",
       url: config.rowsURL,
+      ajaxGridOptions: { headers: credentials },
       datatype: "json",
       loadonce: true,
       editable: !!config.editable,
@@ -207,6 +212,9 @@ window.OrvaneGrid = {
         if (typeof this.refreshIndex === "function") this.refreshIndex();
       },
       loadError: function (xhr, status, error) {
+        /* A request cut short by the page loading again (a form opened or
+           closed) or being left is no error: the new page reads the rows. */
+        if (window.isReloadPage || window.orvanePageLeaving) return;
         console.error("Error in Grid", status, error);
       },
       onSelectRow: function (rowid) {
@@ -226,7 +234,8 @@ window.OrvaneGrid = {
       /* The post's outcome is handled on the grid's save events below, so
          the grid itself still finishes or restores the row. */
       ajaxRowOptions: {
-        contentType: "application/json; charset=utf-8"
+        contentType: "application/json; charset=utf-8",
+        headers: credentials
       },
       beforeSaveCell: function (rowid, cellname, value, iRow, iCol) {
         return true;

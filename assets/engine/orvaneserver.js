@@ -15,7 +15,9 @@
 
 /*
  * The address of one of the engine's WebSocket routes ("connectionparams" or
- * "connectionresponseparams") with the page's token, session and channel.
+ * "connectionresponseparams"). It carries no credential: addresses end up
+ * in proxies' and servers' logs. The socket proves the page's session with
+ * its protocol list (OrvaneSocketProtocols).
  *
  * The page's own address is where the browser reached this server, also
  * through a reverse proxy that drops the port from the Host header, rewrites
@@ -25,22 +27,37 @@
  */
 function OrvaneSocketURL(route, info) {
   info = info || connectionInfo;
-  var query = "?token=" + encodeURIComponent(info.token) +
-    "&orvanesession=" + encodeURIComponent(info.orvanesession) +
-    "&channelname=" + encodeURIComponent(info.channelname);
   var loc = window.location;
   if (loc.protocol === "http:" || loc.protocol === "https:") {
     var scheme = loc.protocol === "https:" ? "wss:" : "ws:";
     // Relative to the page's folder, like every other address of the page,
     // so a page served under a proxy's sub-path keeps its prefix.
     var url = new URL("websocket/" + route, loc.href);
-    return scheme + "//" + url.host + url.pathname + query;
+    return scheme + "//" + url.host + url.pathname;
   }
   var protocol = info.protocol === "wss" ? "wss" : "ws";
   var port = parseInt(info.port, 10);
   var prefix = info.pathPrefix && info.pathPrefix !== "/" ? info.pathPrefix : "";
   return protocol + "://" + (info.host || "localhost") + (port > 0 ? ":" + port : "") +
-    "/websocket" + prefix + "/" + route + query;
+    "/websocket" + prefix + "/" + route;
+}
+
+/*
+ * The protocol list a page's WebSocket offers: "orvane", which the server
+ * takes, and the session's UUID and token, which it checks before the
+ * upgrade (the only header a browser's WebSocket can set).
+ */
+function OrvaneSocketProtocols(info) {
+  info = info || connectionInfo;
+  return ["orvane", "orvane.session." + String(info.orvanesession),
+    "orvane.token." + String(info.token)];
+}
+
+/* The headers with which the page's other requests (reconnect probe, grid
+   rows and posts, uploads) prove its session. */
+function OrvaneCredentialHeaders(info) {
+  info = info || connectionInfo;
+  return { "X-Orvane-Session": String(info.orvanesession), "X-Orvane-Token": String(info.token) };
 }
 
 /* "true" (any case) and true count as set; anything else does not. */
@@ -129,7 +146,7 @@ TOrvaneServerFunctions.prototype.sendMessageAndAwaitResponse = function (message
     var answered = false;
     var ws;
     try {
-      ws = new WebSocket(OrvaneSocketURL("connectionresponseparams"));
+      ws = new WebSocket(OrvaneSocketURL("connectionresponseparams"), OrvaneSocketProtocols());
     } catch (error) {
       reject(error);
       return;

@@ -48,9 +48,13 @@ std::string TOrvaneDBCombobox::OptionsHTML() const {
 void TOrvaneDBCombobox::ProcessComponentState(const nlohmann::json& AState) {
   auto index = AState.find("selecteditemindex");
   if (index == AState.end()) return;
-  // Positions are those of the options the page was given.
+  // Positions are those of the options the page was given; none (the
+  // placeholder, or the field's own value the list lacks) changes nothing.
   long long n = PositionOf(*index);
-  if (n <= 0 || n > FStoredItems.Count()) return;
+  if (n <= 0) return;
+  if (n > FStoredItems.Count())
+    throw EConvertError("A opção escolhida no campo '" + FieldLabel() +
+                        "' não está mais na lista. Escolha novamente.");
   SetSelectedItem(FStoredItems[static_cast<int>(n - 1)]);
 }
 

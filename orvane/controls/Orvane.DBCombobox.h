@@ -50,8 +50,8 @@ class TOrvaneDBCombobox : public TOrvaneComboboxSelect<TOrvaneDBControl, IOrvane
 
   bool IsDBCombobox() override { return true; }
   // The key "selecteditemindex": the 1-based position of the chosen item.
-  // Anything else (the placeholder, the field's own value shown beside the
-  // items) leaves the field as it is.
+  // The placeholder and the field's own value shown beside the items leave
+  // the field as it is; a position beyond the items is refused.
   void ProcessComponentState(const nlohmann::json& AState) override;
 
  protected:

@@ -51,10 +51,31 @@ db::TField* TOrvaneDBControl::BoundField() const {
   return DataAvailable() ? FDataLink.Field() : nullptr;
 }
 
+db::TField* TOrvaneDBControl::DefinedField() const {
+  db::TDataSet* ds = FDataLink.DataSet();
+  return ds && !FDataLink.FieldName().empty() ? ds->FindField(FDataLink.FieldName()) : nullptr;
+}
+
+int TOrvaneDBControl::FieldMaxLength() const {
+  db::TField* field = DefinedField();
+  return field && field->DataType() == db::TFieldType::ftString && field->Size() > 0 ? field->Size()
+                                                                                     : 0;
+}
+
+std::string TOrvaneDBControl::FieldLabel() const {
+  db::TField* field = DefinedField();
+  return field ? field->GetDisplayLabel() : "";
+}
+
+std::string TOrvaneDBControl::MaxLengthAttribute() const {
+  int size = FieldMaxLength();
+  return size > 0 ? " maxlength=\"" + std::to_string(size) + "\" " : "";
+}
+
 bool TOrvaneDBControl::Editing() const {
   db::TDataSet* ds = FDataLink.DataSet();
-  return ds && (ds->State() == db::TDataSetState::dsEdit ||
-                ds->State() == db::TDataSetState::dsInsert);
+  return ds &&
+         (ds->State() == db::TDataSetState::dsEdit || ds->State() == db::TDataSetState::dsInsert);
 }
 
 bool TOrvaneDBControl::ApplyingState() const {

@@ -50,8 +50,19 @@ class TOrvaneDBControl : public TOrvaneControl {
   bool DataAvailable() const;
   // The bound field when data is available, else null.
   db::TField* BoundField() const;
+  // The bound field's definition, whether or not the dataset is open
+  // (its label and size are known either way), else null.
+  db::TField* DefinedField() const;
+  // The most characters the bound text field holds (its size), 0 when it
+  // sets no limit.
+  int FieldMaxLength() const;
+  // The bound field's display label, "" without a field.
+  std::string FieldLabel() const;
+  // " maxlength=\"N\" " for a bound text field with a size, else "".
+  std::string MaxLengthAttribute() const;
   // The dataset is in edit or insert state.
   bool Editing() const;
+  bool EditPending() const override { return Editing(); }
   // The form is writing the browser's states into its controls.
   bool ApplyingState() const;
   bool GetRefreshData() const { return FRefreshData; }

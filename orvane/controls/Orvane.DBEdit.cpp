@@ -41,8 +41,9 @@ void TOrvaneDBEdit::SetText(const std::string& AValue) {
       if (FDataType == TOrvaneFieldType::OrvaneFieldTypeDate ||
           FDataType == TOrvaneFieldType::OrvaneFieldTypeDateTime) {
         db::TDateTime value = 0;
+        // Refused in the words the desktop's edit uses for it.
         if (!AValue.empty() && !db::TryStrToDateTime(AValue, value))
-          throw EConvertError("\"" + AValue + "\" não é uma data válida");
+          throw EConvertError(db::InvalidValueMessage(*field, AValue));
         if (FDataType == TOrvaneFieldType::OrvaneFieldTypeDate) value = std::floor(value);
         if (value == 0)
           field->Clear();
@@ -95,6 +96,10 @@ void TOrvaneDBEdit::ProcessHTML() {
   std::string language = FForm ? FForm->GetLanguage() : "";
   std::string html =
       "<input " + WithCharCase(FHTMLCore, FCharCase) + " lang=\"" + HTMLEscape(language) + "\" ";
+  // A text input holds no more than its field; the server checks again.
+  if (FDataType == TOrvaneFieldType::OrvaneFieldTypeAuto ||
+      FDataType == TOrvaneFieldType::OrvaneFieldTypeString)
+    html += MaxLengthAttribute();
   if (BoundField()) html += " " + InputHTMLTypeByOrvaneFieldType(FDataType) + " ";
   html += " value=\"" + HTMLEscape(GetText()) + "\"" + "/>";
   FHTMLControl = html;

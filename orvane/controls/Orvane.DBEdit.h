@@ -45,7 +45,7 @@ class TOrvaneDBEdit : public TOrvaneTextControl<TOrvaneDBControl>, public IOrvan
   std::string GetText() override;
   // Writes a changed text into the field (see the unit's comment); a text
   // that is not the date it should be throws EConvertError and changes
-  // nothing.
+  // nothing, and so does any text the field refuses (its own error).
   void SetText(const std::string& AValue) override;
   TEditCharCase GetCharCase() const override { return FCharCase; }
   void SetCharCase(TEditCharCase AValue) override { FCharCase = AValue; }
@@ -54,7 +54,12 @@ class TOrvaneDBEdit : public TOrvaneTextControl<TOrvaneDBControl>, public IOrvan
 
   bool IsDBEdit() override { return true; }
   void Initialize() override;
+  // An input of the field's type; a text field's with its size as
+  // maxlength.
   void ProcessHTML() override;
+
+ protected:
+  std::string ValueLabel() const override { return FieldLabel(); }
 
  private:
   // The input type of the bound field, while it is not known yet.

@@ -222,6 +222,9 @@ std::string TOrvaneDBGridColumn::ColModelToList() {
       width = PageWidth(FWidth + 8);
     } else {
       m.Text("edittype", "text");
+      // The cell's input holds no more than its field; the post checks again.
+      if (field && field->DataType() == db::TFieldType::ftString && field->Size() > 0)
+        editOptions = "{\"maxlength\":" + std::to_string(field->Size()) + "}";
     }
     if (FDataFieldType == TOrvaneFieldType::OrvaneFieldTypeAuto && field)
       FDataFieldType = OrvaneFieldType(field->DataType());

@@ -74,6 +74,12 @@ db::TDataSet* TOrvaneDBGrid::DataSet() const {
   return FDataLink ? FDataLink->DataSet() : nullptr;
 }
 
+bool TOrvaneDBGrid::EditPending() const {
+  db::TDataSet* ds = DataSet();
+  return ds &&
+         (ds->State() == db::TDataSetState::dsEdit || ds->State() == db::TDataSetState::dsInsert);
+}
+
 void TOrvaneDBGrid::SetDataSource(db::TDataSource* AValue) {
   db::TDataSource* old = FDataLink ? FDataLink->DataSource() : nullptr;
   if (old == AValue) return;
@@ -439,11 +445,11 @@ std::string TOrvaneDBGrid::PageConfig() {
     auto e = events->Item(AType);
     return e ? e->GetEventID() : std::string();
   };
-  // Relative to the page, whatever its address or query string.
+  // Relative to the page, whatever its address or query string. The
+  // session's credentials travel in the requests' headers, never here.
   auto address = [&](const char* ARoute, TOrvaneEventType AType) {
     return std::string("rest/json/jqgrid/") + ARoute + "?controlid=" + id +
-           "&eventid=" + eventID(AType) + "&token=" + token + "&orvanesession=" + uuid +
-           "&FormUUID=" + formUUID;
+           "&eventid=" + eventID(AType) + "&FormUUID=" + formUUID;
   };
   // The events the page raises, by the names the page script knows them by.
   static const std::pair<const char*, TOrvaneEventType> kEvents[] = {

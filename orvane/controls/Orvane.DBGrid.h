@@ -105,6 +105,8 @@ class TOrvaneDBGrid : public TOrvaneControl, public IOrvaneDBGrid, public IOrvan
 
   // --- the web control ---
   bool IsDBGrid() override { return true; }
+  // Its dataset is in edit or insert state.
+  bool EditPending() const override;
   void Initialize() override;
   // The table, the pager and the call of the page's grid script that makes
   // them a jqGrid grid.

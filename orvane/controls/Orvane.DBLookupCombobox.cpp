@@ -77,10 +77,10 @@ std::string TOrvaneDBLookupCombobox::OptionsHTML() {
   if (data && selected.empty())
     options += "<option hidden disabled selected value>Selecione</option>";
   db::TDataSet* list = FListDataLink.DataSet();
-  db::TField* keyField = list && list->Active() ? list->FindField(FListDataLink.FKeyFieldName)
-                                                : nullptr;
-  db::TField* listField = list && list->Active() ? list->FindField(FListDataLink.FieldName)
-                                                 : nullptr;
+  db::TField* keyField =
+      list && list->Active() ? list->FindField(FListDataLink.FKeyFieldName) : nullptr;
+  db::TField* listField =
+      list && list->Active() ? list->FindField(FListDataLink.FieldName) : nullptr;
   bool matched = false;
   std::string rows;
   if (keyField && listField) {
@@ -122,8 +122,8 @@ std::string TOrvaneDBLookupCombobox::OptionsHTML() {
 }
 
 void TOrvaneDBLookupCombobox::ProcessHTML() {
-  FHTMLControl = "<select  " + FHTMLCore + " aria-label=\"Selecione\" >" + OptionsHTML() +
-                 "</select>";
+  FHTMLControl =
+      "<select  " + FHTMLCore + " aria-label=\"Selecione\" >" + OptionsHTML() + "</select>";
 }
 
 void TOrvaneDBLookupCombobox::ProcessComponentState(const nlohmann::json& AState) {
@@ -132,6 +132,12 @@ void TOrvaneDBLookupCombobox::ProcessComponentState(const nlohmann::json& AState
   std::string key = value->is_string() ? value->get<std::string>() : value->dump();
   // Nothing chosen: the field keeps what it holds.
   if (key.empty()) return;
+  // Only a key the page was offered (or the one the field holds) is taken.
+  if (DataAvailable() && !SameText(key, FStoredSelectedItem) &&
+      std::none_of(FRenderedKeys.begin(), FRenderedKeys.end(),
+                   [&](const std::string& k) { return SameText(k, key); }))
+    throw EConvertError("A opção escolhida no campo '" + FieldLabel() +
+                        "' não está mais na lista. Escolha novamente.");
   SetSelectedItem(key);
 }
 

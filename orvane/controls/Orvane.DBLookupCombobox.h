@@ -77,9 +77,7 @@ class TOrvaneDBLookupCombobox : public TOrvaneDBControl, public IOrvaneDBLookupC
   std::string GetListDataField() const override { return FListDataLink.FieldName; }
   void SetListDataField(const std::string& AValue) override { FListDataLink.FieldName = AValue; }
   std::string GetKeyDataField() const override { return FListDataLink.FKeyFieldName; }
-  void SetKeyDataField(const std::string& AValue) override {
-    FListDataLink.FKeyFieldName = AValue;
-  }
+  void SetKeyDataField(const std::string& AValue) override { FListDataLink.FKeyFieldName = AValue; }
   int GetMaxRecords() const override { return FMaxRecords; }
   void SetMaxRecords(int AValue) override { FMaxRecords = AValue; }
   // Writes a changed key into the field, putting an idle dataset into
@@ -97,7 +95,7 @@ class TOrvaneDBLookupCombobox : public TOrvaneDBControl, public IOrvaneDBLookupC
   void ProcessHTML() override;
   void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
   // The key "selectedvalue". An empty value (no option chosen) leaves the
-  // field as it is.
+  // field as it is; a key the page was not offered is refused.
   void ProcessComponentState(const nlohmann::json& AState) override;
   void UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) override;
   // The keys of the options last rendered.

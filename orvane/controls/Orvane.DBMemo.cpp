@@ -24,7 +24,8 @@ void TOrvaneDBMemo::SetText(const std::string& AValue) {
 }
 
 void TOrvaneDBMemo::ProcessHTML() {
-  FHTMLControl = "<textarea  " + FHTMLCore + ">" + HTMLEscape(GetText()) + "</textarea>";
+  FHTMLControl = "<textarea  " + FHTMLCore + MaxLengthAttribute() + ">" + HTMLEscape(GetText()) +
+                 "</textarea>";
 }
 
 }  // namespace orvane

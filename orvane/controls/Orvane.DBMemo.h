@@ -41,7 +41,11 @@ class TOrvaneDBMemo : public TOrvaneTextControl<TOrvaneDBControl>, public IOrvan
   void SetText(const std::string& AValue) override;
 
   bool IsDBMemo() override { return true; }
+  // A text area; a text field's with its size as maxlength.
   void ProcessHTML() override;
+
+ protected:
+  std::string ValueLabel() const override { return FieldLabel(); }
 };
 
 }  // namespace orvane

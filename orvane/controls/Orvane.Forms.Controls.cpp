@@ -136,6 +136,8 @@ void TOrvaneControl::FormatHTMLControl(const std::string& AHTML) {
   if (UpperCase(FUnformatedHTMLControl).find(" ID=\"" + id + "\"") == std::string::npos)
     core += " id=\"" + id + "\" ";
   FHTMLCore = StateAttributes(core);
+  // A page built anew shows the server's value, unmarked.
+  FValueRefused = false;
   Initialize();
   ProcessHTML();
   if (FForm)

@@ -90,6 +90,9 @@ class TOrvaneControl : public core::TComponent, public IOrvaneControl {
   virtual bool IsEdit() { return false; }
   virtual bool IsLabel() { return false; }
   bool NeedCheckValidation() override { return false; }
+  // A record the control shows is being edited or inserted: leaving the
+  // page now would drop it.
+  virtual bool EditPending() const { return false; }
   // Stores the current states; the first time also lets the bridge form
   // adjust the control (on a session thread).
   virtual void Initialize();
@@ -116,6 +119,9 @@ class TOrvaneControl : public core::TComponent, public IOrvaneControl {
   void SetProcGetReadOnly(TOnGetValue AValue) { FProcGetReadOnly = std::move(AValue); }
   const TOnSetValue& ProcSetReadOnly() const { return FProcSetReadOnly; }
   void SetProcSetReadOnly(TOnSetValue AValue) { FProcSetReadOnly = std::move(AValue); }
+
+  bool GetValueRefused() const override { return FValueRefused; }
+  void SetValueRefused(bool AValue) override { FValueRefused = AValue; }
 
   bool Initilized() const { return FInitilized; }
   // The flags the browser was last given.
@@ -151,6 +157,7 @@ class TOrvaneControl : public core::TComponent, public IOrvaneControl {
   bool FRequired = false;
   TOrvaneVariant FValidationGroup;
   bool FInitilized = false;
+  bool FValueRefused = false;
 };
 
 }  // namespace orvane

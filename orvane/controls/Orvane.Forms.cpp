@@ -212,6 +212,17 @@ bool TOrvaneForm::ObserverRunning() const {
 void TOrvaneForm::Initialize() {
   for (TOrvaneControl* c : FControls)
     if (c->Initilized()) c->Initialize();
+  FEditPending = EditPendingNow();
+}
+
+bool TOrvaneForm::PageForm() const {
+  return !(FVexloClass && FVexloClass->GetParentVexlo());
+}
+
+bool TOrvaneForm::EditPendingNow() const {
+  // The page's list holds the controls of the forms nested in it too.
+  return std::any_of(FControls.begin(), FControls.end(),
+                     [](const TOrvaneControl* c) { return c->EditPending(); });
 }
 
 void TOrvaneForm::TimerTick() {
@@ -282,7 +293,16 @@ void TOrvaneForm::UpdatePass() {
     for (const std::string& line : FPassList) script += line + " ";
     script += " } ";
   }
-  if (!script.empty() && !FFormComponentsUpdating.load() && session) session->ExecJS(script);
+  // The page asks before it is left while one of its records is being
+  // edited: only the page's own form tells it, for the nested ones too.
+  const bool pending = PageForm() ? EditPendingNow() : FEditPending.load();
+  if (pending != FEditPending.load())
+    script += std::string("if (window.orvaneSetEditPending) orvaneSetEditPending(") +
+              (pending ? "true" : "false") + "); ";
+  if (!script.empty() && !FFormComponentsUpdating.load() && session) {
+    session->ExecJS(script);
+    FEditPending = pending;
+  }
 }
 
 // ---------------------------------------------------------------------------

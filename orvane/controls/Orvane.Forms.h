@@ -101,7 +101,9 @@ class TOrvaneForm : public core::TComponent, public IOrvaneForm {
   virtual void Show();
   // Makes the next observer pass update every control.
   void UpdateControls() override { FForceUpdateControls = true; }
+  // Also takes whether a record is being edited as what the new page knows.
   void Initialize() override;
+  bool GetEditPending() const override { return FEditPending.load(); }
   void DoEventHandled() override;
   // Runs one observer pass now, when no other thread holds the session's
   // forms guard; false when the pass was skipped.
@@ -162,6 +164,10 @@ class TOrvaneForm : public core::TComponent, public IOrvaneForm {
   void StopObserver();
   // The pass itself; the caller holds the forms guard.
   void UpdatePass();
+  // The form has a page of its own (it is not nested in another's).
+  bool PageForm() const;
+  // A control of the page shows a record being edited or inserted.
+  bool EditPendingNow() const;
   void RemoveFromList(core::TComponent* AComponent);
 
   std::string FTemplateMasterHTMLFile;
@@ -180,6 +186,8 @@ class TOrvaneForm : public core::TComponent, public IOrvaneForm {
   std::atomic<TOrvanePageState> FFormPageState{TOrvanePageState::PageStateUnloaded};
   std::atomic<bool> FFormComponentsUpdating{false};
   std::atomic<bool> FForceUpdateControls{false};
+  // What the page was last told by the pass: a record is being edited.
+  std::atomic<bool> FEditPending{false};
   TOrvaneControl* FFocusedControl = nullptr;
   const std::string FControlsPrefix;
   bool FEnableControlsPrefix = false;

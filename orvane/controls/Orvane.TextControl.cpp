@@ -26,4 +26,9 @@ std::string WithCharCase(const std::string& ACore, TEditCharCase ACase) {
   return ACore;
 }
 
+std::string BadInputMessage(const std::string& AFieldLabel) {
+  if (AFieldLabel.empty()) return "O valor digitado não é válido.";
+  return "O valor digitado no campo '" + AFieldLabel + "' não é válido.";
+}
+
 }  // namespace orvane

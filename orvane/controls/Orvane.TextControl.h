@@ -21,6 +21,10 @@ std::string BrowserDateTime(db::TDateTime AValue);
 // The element attributes with the class of a letter case (none for
 // ecNormal).
 std::string WithCharCase(const std::string& ACore, TEditCharCase ACase);
+// The refusal of a text the browser could not read as the input's type (a
+// number or date input the person typed something else into): the browser
+// reports it empty, so the text itself is unknown here.
+std::string BadInputMessage(const std::string& AFieldLabel);
 
 template <class TBase>
 class TOrvaneTextControl : public TBase {
@@ -38,8 +42,12 @@ class TOrvaneTextControl : public TBase {
     FStoredText = GetText();
   }
   void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
-  // The key "text".
+  // The key "text"; "badinput" true (the browser could not read what was
+  // typed as the input's type) refuses it.
   void ProcessComponentState(const nlohmann::json& AState) override {
+    auto bad = AState.find("badinput");
+    if (bad != AState.end() && bad->is_boolean() && bad->template get<bool>())
+      throw EConvertError(BadInputMessage(ValueLabel()));
     auto text = AState.find("text");
     if (text == AState.end() || text->is_null()) return;
     SetText(text->is_string() ? text->template get<std::string>() : text->dump());
@@ -47,7 +55,16 @@ class TOrvaneTextControl : public TBase {
   void UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) override {
     TBase::UpdateServerControls(ScriptJS, AForceUpdate);
     std::string text = GetText();
-    if (text == FStoredText && !AForceUpdate) return;
+    if (text == FStoredText) {
+      // A refused text stays in the page as typed, even in a full update:
+      // the person corrects it there.
+      if (!AForceUpdate || this->GetValueRefused()) return;
+    } else if (this->GetValueRefused()) {
+      // The server's value changed (another record, say): it replaces the
+      // refused text, and the refusal's mark goes.
+      this->SetValueRefused(false);
+      ScriptJS.push_back("removeValidationFeedback(" + FormatValueHTML(this->ID()) + ");");
+    }
     // The server's text is the stored copy now; it is not written back.
     FStoredText = text;
     if (ShowsText())
@@ -57,6 +74,8 @@ class TOrvaneTextControl : public TBase {
  protected:
   // Whether the text may be written into the page.
   virtual bool ShowsText() const { return true; }
+  // The name of what the text is, for a refusal ("" when unknown).
+  virtual std::string ValueLabel() const { return ""; }
 
   // The text the page shows.
   std::string FStoredText;

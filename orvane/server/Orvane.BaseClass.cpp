@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <filesystem>
+#include <utility>
 
 #include "orvane/server/Orvane.Session.Sweeps.h"
 #include "orvane/server/Orvane.Session.h"
@@ -82,6 +84,15 @@ std::vector<std::string> ParseAddressList(const std::string& AList) {
 void TOrvaneOptions::SetTrustedProxies(const std::string& AValue) {
   ParseAddressList(AValue);
   FTrustedProxies = AValue;
+}
+
+void TOrvaneOptions::SetAllowedOrigins(const std::string& AValue) {
+  try {
+    ParseOriginList(AValue);
+  } catch (const std::invalid_argument& e) {
+    throw EOrvaneError(e.what());
+  }
+  FAllowedOrigins = AValue;
 }
 
 std::string TOrvaneOptions::TempFolder() const {
@@ -251,6 +262,18 @@ bool TOrvaneBaseClass::SessionValid(const std::string& AToken, const std::string
          TokenEquals(s->GetToken(), AToken);
 }
 
+std::shared_ptr<IOrvaneSession> TOrvaneBaseClass::SessionByFileDownload(const std::string& AKey) {
+  if (AKey.empty()) return nullptr;
+  // A link names its file only, not its session: the sessions are asked in
+  // turn (each looks its key up in its own table).
+  std::lock_guard<std::recursive_mutex> g(CriticalSession);
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& [uuid, session] : FSessions)
+    if (!session->Closing() && now <= session->ExpireDate() && !session->FileDownload(AKey).empty())
+      return session;
+  return nullptr;
+}
+
 std::shared_ptr<IOrvaneSession> TOrvaneBaseClass::SessionByThreadID(std::thread::id FThreadID) {
   return SessionByThreadID(FThreadID, true);
 }
@@ -292,35 +315,157 @@ void TOrvaneBaseClass::SetServerController(
 }
 
 namespace {
-// Places this thread has reserved for sessions it is about to add.
-thread_local size_t tReservedByThread = 0;
+
+// The place this thread has reserved for a session it is about to add, and
+// the browser address it is for.
+thread_local bool tReserved = false;
+thread_local std::string tReservedAddress;
+// The session this thread added on its reservation, whose page it is still
+// making.
+thread_local std::string tMaking;
+
+// A page whose WebSocket has been closed (or never opened) for this long,
+// and that sent nothing meanwhile, is taken for gone when its address needs
+// room for a new one.
+constexpr auto kGoneAfter = std::chrono::seconds(10);
+
+// The browser address a session was made for.
+std::string AddressOf(IOrvaneSession& ASession) {
+  IOrvaneSessionInfo* info = ASession.InfoConnection();
+  return info ? info->IP() : std::string();
+}
+
+bool Anonymous(const std::shared_ptr<IOrvaneSession>& ASession) {
+  return ASession && !ASession->Closing() && !ASession->LoggedIn();
+}
+
 }  // namespace
 
 void TOrvaneBaseClass::AddSession(const std::shared_ptr<IOrvaneSession>& ASession) {
   std::lock_guard<std::recursive_mutex> g(CriticalSession);
   FSessions[ASession->GetUUID()] = ASession;
   FSessionCount = FSessions.size();
-  if (tReservedByThread > 0 && FReservedSessions > 0) {
-    --tReservedByThread;
-    --FReservedSessions;
-  }
+  if (!tReserved) return;
+  DropReservation();
+  // Until its page is made (ReleaseNewSession) it never gives way.
+  tMaking = ASession->GetUUID();
+  FMaking.insert(tMaking);
 }
 
-bool TOrvaneBaseClass::ReserveNewSession() {
-  std::lock_guard<std::recursive_mutex> g(CriticalSession);
+void TOrvaneBaseClass::DropReservation() {
+  tReserved = false;
+  if (FReservedSessions > 0) --FReservedSessions;
+  auto it = FReservedByAddress.find(tReservedAddress);
+  if (it != FReservedByAddress.end() && --it->second == 0) FReservedByAddress.erase(it);
+}
+
+bool TOrvaneBaseClass::ReserveNewSession(const std::string& AAddress) {
+  // A few rounds: the session chosen to give way may be closed by another
+  // page meanwhile, and that page take its place.
+  for (int round = 0; round < 4; ++round) {
+    std::shared_ptr<IOrvaneSession> victim;
+    {
+      std::lock_guard<std::recursive_mutex> g(CriticalSession);
+      switch (FindPlace(AAddress, victim)) {
+        case TPlace::Taken:
+          return true;
+        case TPlace::Refused:
+          return false;
+        case TPlace::GiveWay:
+          break;
+      }
+    }
+    FGiveWayLog.Log(core::TLogLevel::Info, kLogArea,
+                    "uma sessão sem login de " + AddressOf(*victim) +
+                        " foi fechada para dar lugar a uma página nova");
+    // Closed outside the table's lock: closing takes it again and waits
+    // for the session's work.
+    try {
+      victim->Close();
+    } catch (...) {
+      core::LogError(kLogArea, "a sessão não pôde ser fechada: " + core::CurrentExceptionText());
+    }
+  }
+  return false;
+}
+
+TOrvaneBaseClass::TPlace TOrvaneBaseClass::FindPlace(const std::string& AAddress,
+                                                     std::shared_ptr<IOrvaneSession>& AVictim) {
+  const auto now = std::chrono::steady_clock::now();
+  if (const int share = FOrvaneOptions.AnonymousSessionsPerAddress(); share > 0) {
+    size_t held = 0;
+    if (auto r = FReservedByAddress.find(AAddress); r != FReservedByAddress.end()) held = r->second;
+    // A page of the address that is gone (its WebSocket closed or never
+    // opened a while ago, nothing sent since) gives way to the new one: a
+    // tab closed or reloaded, behind the same address as its successor.
+    std::shared_ptr<IOrvaneSession> gone;
+    for (const auto& [uuid, session] : FSessions) {
+      if (!Anonymous(session) || AddressOf(*session) != AAddress) continue;
+      ++held;
+      if (FMaking.count(uuid) == 0 && now - session->UnconnectedSince() > kGoneAfter &&
+          now - session->LastActivity() > kGoneAfter &&
+          (!gone || session->LastActivity() < gone->LastActivity()))
+        gone = session;
+    }
+    if (held >= static_cast<size_t>(share)) {
+      AVictim = gone;
+      if (gone) return TPlace::GiveWay;
+      FLastShareRefusal = now.time_since_epoch().count();
+      FShareRefusalLog.Log(core::TLogLevel::Warning, kLogArea,
+                           "página recusada: " + AAddress + " já tem " + std::to_string(held) +
+                               " sessões sem login");
+      return TPlace::Refused;
+    }
+  }
   const int limit = FOrvaneOptions.MaxSessions();
-  if (limit > 0 && FSessions.size() + FReservedSessions >= static_cast<size_t>(limit)) return false;
+  if (limit > 0 && FSessions.size() + FReservedSessions >= static_cast<size_t>(limit)) {
+    AVictim = SessionToGiveWay();
+    return AVictim ? TPlace::GiveWay : TPlace::Refused;
+  }
   ++FReservedSessions;
-  ++tReservedByThread;
-  return true;
+  ++FReservedByAddress[AAddress];
+  tReserved = true;
+  tReservedAddress = AAddress;
+  return TPlace::Taken;
+}
+
+std::shared_ptr<IOrvaneSession> TOrvaneBaseClass::SessionToGiveWay() {
+  // Per address: its anonymous sessions and the one idle longest.
+  struct TShare {
+    size_t Count = 0;
+    std::shared_ptr<IOrvaneSession> Oldest;
+    std::chrono::steady_clock::time_point OldestActivity;
+  };
+  std::map<std::string, TShare> shares;
+  for (const auto& [uuid, session] : FSessions) {
+    if (!Anonymous(session) || FMaking.count(uuid) != 0) continue;
+    TShare& share = shares[AddressOf(*session)];
+    ++share.Count;
+    auto activity = session->LastActivity();
+    if (!share.Oldest || activity < share.OldestActivity) {
+      share.Oldest = session;
+      share.OldestActivity = activity;
+    }
+  }
+  // The address holding the most gives way first, so that many pages from
+  // a few addresses never push out the one page of another.
+  const TShare* chosen = nullptr;
+  for (const auto& [address, share] : shares)
+    if (!chosen || share.Count > chosen->Count ||
+        (share.Count == chosen->Count && share.OldestActivity < chosen->OldestActivity))
+      chosen = &share;
+  return chosen ? chosen->Oldest : nullptr;
 }
 
 void TOrvaneBaseClass::ReleaseNewSession() {
   std::lock_guard<std::recursive_mutex> g(CriticalSession);
-  if (tReservedByThread > 0 && FReservedSessions > 0) {
-    --tReservedByThread;
-    --FReservedSessions;
-  }
+  if (tReserved) DropReservation();
+  if (!tMaking.empty()) FMaking.erase(std::exchange(tMaking, std::string()));
+}
+
+std::chrono::steady_clock::time_point TOrvaneBaseClass::LastSessionShareRefusal() const {
+  return std::chrono::steady_clock::time_point(
+      std::chrono::steady_clock::duration(FLastShareRefusal.load()));
 }
 
 size_t TOrvaneBaseClass::SessionCount() {
@@ -384,11 +529,14 @@ void TOrvaneBaseClass::StartServer() {
   if (!o.BindAddress().empty()) server.DefaultBindAddress = o.BindAddress();
   server.SetNodeName(o.NodeName());
   server.SetTrustedProxies(ParseAddressList(o.TrustedProxies()));
+  server.SetAllowedOrigins(ParseOriginList(o.AllowedOrigins()));
   std::string root = o.RootDirectory().empty() ? "./" : o.RootDirectory();
   if (root.back() != '/') root += '/';
   server.StaticFiles().RootDirectory = root;
   server.MaxContentLength = o.MaxContentLength();
   server.MaxConnections = std::max(0, o.MaxConnections());
+  server.MaxConnectionsPerAddress = std::max(0, o.ConnectionsPerAddress());
+  server.MaxFirstBytesPerAddress = std::max(0, o.PendingRequestsPerAddress());
   server.LogMessageText = o.LogMessageText();
   server.SetActive(true);
 
@@ -425,19 +573,22 @@ void TOrvaneBaseClass::StartServer() {
 }
 
 void TOrvaneBaseClass::StartSessionKeeper() {
-  const int timeout = FOrvaneOptions.AbandonedSessionTimeout();
-  if (timeout <= 0 || FSessionKeeper.joinable()) return;
+  const int abandoned = FOrvaneOptions.AbandonedSessionTimeout();
+  const int idle = FOrvaneOptions.AnonymousIdleTimeout();
+  if ((abandoned <= 0 && idle <= 0) || FSessionKeeper.joinable()) return;
   {
     std::lock_guard<std::mutex> g(FKeeperLock);
     FKeeperStop = false;
   }
-  // Looks a few times per timeout, at least every 30 seconds.
-  auto period = std::chrono::seconds(std::clamp(timeout / 4, 1, 30));
-  FSessionKeeper = std::thread([this, period, timeout] {
+  // Looks a few times per time limit, at least every 30 seconds.
+  int shortest = std::min(abandoned > 0 ? abandoned : INT_MAX, idle > 0 ? idle : INT_MAX);
+  auto period = std::chrono::seconds(std::clamp(shortest / 4, 1, 30));
+  FSessionKeeper = std::thread([this, period, abandoned, idle] {
     std::unique_lock<std::mutex> l(FKeeperLock);
     while (!FKeeperWake.wait_for(l, period, [this] { return FKeeperStop; })) {
       l.unlock();
-      CloseAbandonedSessions(*this, std::chrono::seconds(timeout));
+      if (abandoned > 0) CloseAbandonedSessions(*this, std::chrono::seconds(abandoned));
+      if (idle > 0) CloseIdleAnonymousSessions(*this, std::chrono::seconds(idle));
       l.lock();
     }
   });

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "orvane/server/Orvane.Server.TCP.h"
 #include "orvane/server/Orvane.Util.h"
 #include "platform/core/Classes.h"
+#include "platform/core/Log.h"
 
 #include <SimpleIni.h>
 
@@ -79,11 +82,14 @@ class TOrvaneOptions {
   int MaxConnections() const { return FMaxConnections; }
   void SetMaxConnections(int AValue) { FMaxConnections = AValue; }
   // Writes the whole text of each received message to standard error,
-  // tokens and typed values (passwords) included; for debugging only.
+  // typed values (passwords) included, the page's token and session
+  // identifier blanked; for debugging only.
   bool LogMessageText() const { return FLogMessageText; }
   void SetLogMessageText(bool AValue) { FLogMessageText = AValue; }
   // The most sessions at once (1,000; 0: no limit). A page request that
-  // would make one more is answered 503 with a short "server busy" page.
+  // would make one more closes an anonymous session to make room: the one
+  // idle longest of the address holding the most; with none to close it is
+  // answered 503 with a short "server busy" page.
   int MaxSessions() const { return FMaxSessions; }
   void SetMaxSessions(int AValue) { FMaxSessions = AValue; }
   // Seconds a session may go without an open WebSocket, because its page
@@ -91,6 +97,24 @@ class TOrvaneOptions {
   // never).
   int AbandonedSessionTimeout() const { return FAbandonedSessionTimeout; }
   void SetAbandonedSessionTimeout(int AValue) { FAbandonedSessionTimeout = AValue; }
+  // Sessions nobody has logged in to (anonymous) that one browser address
+  // may hold at once (20; 0: no limit). Beyond it the address's page gone
+  // longest (no WebSocket for 10 s) gives way to a new one; with none, the
+  // page request gets the "server busy" page.
+  int AnonymousSessionsPerAddress() const { return FAnonymousSessionsPerAddress; }
+  void SetAnonymousSessionsPerAddress(int AValue) { FAnonymousSessionsPerAddress = AValue; }
+  // Seconds an anonymous session may go without a message from its page,
+  // WebSocket open or not, before it is closed (600; 0: never).
+  int AnonymousIdleTimeout() const { return FAnonymousIdleTimeout; }
+  void SetAnonymousIdleTimeout(int AValue) { FAnonymousIdleTimeout = AValue; }
+  // Connections one peer address may hold open (200), and requests whose
+  // head it is still sending (32); 0: no limit. Beyond them a new
+  // connection is closed at once. A trusted proxy is not limited (the
+  // proxy limits each browser's address itself).
+  int ConnectionsPerAddress() const { return FConnectionsPerAddress; }
+  void SetConnectionsPerAddress(int AValue) { FConnectionsPerAddress = AValue; }
+  int PendingRequestsPerAddress() const { return FPendingRequestsPerAddress; }
+  void SetPendingRequestsPerAddress(int AValue) { FPendingRequestsPerAddress = AValue; }
   // Seconds a session lives after its creation or its last message
   // (216,000: 60 hours).
   int64_t SessionExpireSeconds() const { return FSessionExpireSeconds; }
@@ -119,6 +143,12 @@ class TOrvaneOptions {
   // IP, the session log); anyone else's header is ignored.
   std::string TrustedProxies() const { return FTrustedProxies; }
   void SetTrustedProxies(const std::string& AValue);
+  // Origins, separated by commas ("https://ouvidoria.prefeitura.example"),
+  // whose pages may open the WebSocket, post grid rows and upload besides
+  // the origin each request reached (behind a trusted proxy: the one the
+  // proxy serves); throws EOrvaneError for a text that is no origin.
+  std::string AllowedOrigins() const { return FAllowedOrigins; }
+  void SetAllowedOrigins(const std::string& AValue);
 
  private:
   std::string FLang;
@@ -142,11 +172,16 @@ class TOrvaneOptions {
   bool FLogMessageText = false;
   int FMaxSessions = 1000;
   int FAbandonedSessionTimeout = 180;
+  int FAnonymousSessionsPerAddress = 20;
+  int FAnonymousIdleTimeout = 600;
+  int FConnectionsPerAddress = 200;
+  int FPendingRequestsPerAddress = 32;
   int64_t FSessionExpireSeconds = 216000;
   std::string FBindAddress;
   std::string FTempDirectory;
   std::string FNodeName;
   std::string FTrustedProxies;
+  std::string FAllowedOrigins;
 };
 
 // Whether a text can name a node (see TOrvaneOptions::NodeName).
@@ -207,12 +242,21 @@ class IOrvaneBaseClass {
   virtual void RemoveSession(const std::string& AUUID) = 0;
   // The number of sessions in the table (read without waiting for a lock).
   virtual size_t SessionCount() = 0;
-  // Reserves a place for a session the calling thread is about to make
-  // (false when the sessions and the places reserved reach MaxSessions).
-  // Adding a session from that thread takes the place; ReleaseNewSession
-  // gives back one that was not taken.
-  virtual bool ReserveNewSession() { return true; }
+  // Reserves a place for a session the calling thread is about to make for
+  // a browser at AAddress: false when that address holds its share of
+  // anonymous sessions and none of them is a page gone, or when the
+  // sessions and the places reserved reach MaxSessions and no anonymous
+  // session can make room. Adding a session from that thread takes the
+  // place; ReleaseNewSession gives back one that was not taken.
+  virtual bool ReserveNewSession(const std::string& /*AAddress*/) { return true; }
   virtual void ReleaseNewSession() {}
+  // When a page was last refused for its address's share of sessions (the
+  // clock's epoch: never).
+  virtual std::chrono::steady_clock::time_point LastSessionShareRefusal() const { return {}; }
+  // The live session that offers a download under AKey, or null.
+  virtual std::shared_ptr<IOrvaneSession> SessionByFileDownload(const std::string& /*AKey*/) {
+    return nullptr;
+  }
 };
 
 // The session AUUID names when it is live and AToken is its token, else
@@ -257,8 +301,10 @@ class TOrvaneBaseClass : public core::TComponent, public IOrvaneBaseClass {
   void AddSession(const std::shared_ptr<IOrvaneSession>& ASession) override;
   void RemoveSession(const std::string& AUUID) override;
   size_t SessionCount() override;
-  bool ReserveNewSession() override;
+  bool ReserveNewSession(const std::string& AAddress) override;
   void ReleaseNewSession() override;
+  std::chrono::steady_clock::time_point LastSessionShareRefusal() const override;
+  std::shared_ptr<IOrvaneSession> SessionByFileDownload(const std::string& AKey) override;
 
   // The TLS options of the server's handler (created when needed).
   net::TSSLOptions& SSLOptions();
@@ -292,6 +338,23 @@ class TOrvaneBaseClass : public core::TComponent, public IOrvaneBaseClass {
   TSessionMap FSessions;
   std::atomic<size_t> FSessionCount{0};  // FSessions.size(), changed under CriticalSession
   size_t FReservedSessions = 0;          // under CriticalSession
+  // The places reserved per address (under CriticalSession).
+  std::map<std::string, size_t> FReservedByAddress;
+  // The sessions whose first page is being made (under CriticalSession).
+  std::set<std::string> FMaking;
+  // Gives back the calling thread's reservation (under CriticalSession).
+  void DropReservation();
+  // Under CriticalSession: reserves a place for a new session of a browser
+  // at AAddress (Taken), or finds the session that must give way first
+  // (GiveWay, in AVictim), or none (Refused).
+  enum class TPlace { Taken, GiveWay, Refused };
+  TPlace FindPlace(const std::string& AAddress, std::shared_ptr<IOrvaneSession>& AVictim);
+  // The anonymous session that gives way to a new page at the cap, or null
+  // (under CriticalSession).
+  std::shared_ptr<IOrvaneSession> SessionToGiveWay();
+  std::atomic<int64_t> FLastShareRefusal{0};  // steady clock ticks; 0: never
+  core::TLogThrottle FShareRefusalLog;
+  core::TLogThrottle FGiveWayLog;
   TOrvaneINIConfig FINIConfig;
   TOrvaneOptions FOrvaneOptions;
   std::shared_ptr<IVexloServerControllerBase> FServerController;

@@ -28,6 +28,16 @@ std::string TOrvaneCallBack::GetResponse() const {
   return FResponse;
 }
 
+std::string TOrvaneCallBack::GetFormUUID() const {
+  std::lock_guard<std::mutex> g(FLock);
+  return FFormUUID;
+}
+
+void TOrvaneCallBack::SetFormUUID(const std::string& AFormUUID) {
+  std::lock_guard<std::mutex> g(FLock);
+  FFormUUID = AFormUUID;
+}
+
 void TOrvaneCallBack::Execute(const TStringList& AEventParams, std::string& AResult) {
   if (!FCallBackEvent) return;
   AResult = FCallBackEvent(AEventParams);
@@ -106,6 +116,7 @@ std::string TOrvaneCallBacks::CallBackDirectJS(const std::string& ACallBackName,
   std::string parameters = Parameters.empty() ? "''" : Parameters;
   auto callback = Find(ACallBackName);
   if (!callback) return "";
+  callback->SetFormUUID(AFormUUID);
   std::string uuid = FSession ? FSession->GetUUID() : "";
   std::string token = FSession ? FSession->GetToken() : "";
   return "OrvaneServer().CallBack('" + uuid + "', '" + token + "', '" + AFormUUID + "', '" +

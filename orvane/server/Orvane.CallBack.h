@@ -29,6 +29,10 @@ class IOrvaneCallBack {
   virtual std::string GetResponse() const = 0;
   // Runs the procedure and keeps its result as the response.
   virtual void Execute(const TStringList& AEventParams, std::string& AResult) = 0;
+  // The web form whose page was given the call (CallBackDirectJS): a call
+  // naming another form is refused. Empty until the page was given one.
+  virtual std::string GetFormUUID() const = 0;
+  virtual void SetFormUUID(const std::string& AFormUUID) = 0;
 };
 
 class TOrvaneCallBack : public IOrvaneCallBack {
@@ -41,10 +45,13 @@ class TOrvaneCallBack : public IOrvaneCallBack {
   TCallBackEvent GetCallBack() const override { return FCallBackEvent; }
   std::string GetResponse() const override;
   void Execute(const TStringList& AEventParams, std::string& AResult) override;
+  std::string GetFormUUID() const override;
+  void SetFormUUID(const std::string& AFormUUID) override;
 
  private:
   mutable std::mutex FLock;
   std::string FName;
+  std::string FFormUUID;
   TCallBackEvent FCallBackEvent;
   const std::string FCallBackID;  // 18 random characters
   std::string FResponse;

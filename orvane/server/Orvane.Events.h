@@ -68,8 +68,15 @@ class IOrvaneControl {
   // Takes what an event's parameters say before its handler runs.
   virtual void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>& AEvent,
                                       TStringList& AParameters) = 0;
-  // Applies the browser's state record of this control.
+  // Applies the browser's state record of this control; throws, with a
+  // message for the person, when the value cannot be taken (the control
+  // keeps what it held).
   virtual void ProcessComponentState(const nlohmann::json& AComponentStateInfo) = 0;
+  // Whether the page shows a value of this control that was refused: until
+  // the page sends one that is taken (or the server's value changes), the
+  // observer leaves the page's text as the person typed it.
+  virtual bool GetValueRefused() const { return false; }
+  virtual void SetValueRefused(bool /*AValue*/) {}
   // The control's class name, which tells the page how to read its state
   // ("TOrvaneEdit", ...).
   virtual std::string GetOrvaneType() const { return ""; }

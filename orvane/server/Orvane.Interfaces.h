@@ -57,6 +57,9 @@ struct TOrvaneUploadLimits {
   uint64_t MaxUploadSize = 0;  // bytes of all files together
   // Extensions without the dot, lower case; empty: every type.
   std::vector<std::string> AllowedFileTypes;
+  // The refusal of a file over MaxFileSize; empty: the general one, which
+  // names the file.
+  std::string FileTooLargeMessage{};
 };
 
 // What the engine core needs of a session's web form.
@@ -109,6 +112,9 @@ class IOrvaneForm {
   virtual std::string GetHeadHTMLOrvane() const { return ""; }
   // Prepares the form and its controls for a new page.
   virtual void Initialize() {}
+  // Whether the page, as built or last told, knows a record of its forms to
+  // be in edit or insert (it asks before it is left then).
+  virtual bool GetEditPending() const { return false; }
   // The form's OnProcessHTML hook, which may change the page text.
   virtual void DoProcessHTML(std::string& /*AHTML*/) {}
   // The page-text replacements, in the order the assembly runs them.
@@ -206,7 +212,7 @@ class IOrvaneSession {
   virtual std::string GetUUID() const = 0;
   virtual std::string GetToken() const = 0;
   virtual TOrvaneDateTime ExpireDate() const = 0;
-  // Moves the expiry to now + 60 hours.
+  // Moves the expiry to now + 60 hours: the page is active (LastActivity).
   virtual void RenewExpireDate() = 0;
   virtual bool Closing() const = 0;
   // True while the session object is being destroyed.
@@ -221,6 +227,12 @@ class IOrvaneSession {
   virtual std::string PathSession() const = 0;
   // Download key to full file path.
   virtual std::map<std::string, std::string> GetFileDownloads() const = 0;
+  // Notes the files an upload saved in the session's folder (its form has
+  // taken them) and removes the oldest uploaded files beyond AMaxFiles
+  // files or AMaxBytes bytes; AFiles themselves always stay. A session
+  // that keeps no such list removes nothing.
+  virtual void KeepUploadedFiles(const std::vector<std::string>& /*AFiles*/, size_t /*AMaxFiles*/,
+                                 uint64_t /*AMaxBytes*/) {}
   // The web form of the active page, or null (owned by the session).
   virtual IOrvaneForm* GetActiveForm() = 0;
 
@@ -233,6 +245,18 @@ class IOrvaneSession {
   // the loss of its last one); the maximum time point while one is open or
   // when the session does not keep count.
   virtual std::chrono::steady_clock::time_point UnconnectedSince() const {
+    return std::chrono::steady_clock::time_point::max();
+  }
+  // Whether a member of staff has logged in on the page (the login form's
+  // success marks it; it stays marked). A session nobody logged in to is
+  // anonymous: it costs little and goes soon (an idle limit, a share per
+  // address, giving way to new pages at the cap); a logged-in session is
+  // never closed to make room.
+  virtual bool LoggedIn() const { return false; }
+  virtual void SetLoggedIn() {}
+  // When the session was made or its page last sent a message; the
+  // maximum time point when the session does not keep it.
+  virtual std::chrono::steady_clock::time_point LastActivity() const {
     return std::chrono::steady_clock::time_point::max();
   }
 
@@ -262,11 +286,23 @@ class IOrvaneSession {
   virtual void SendFile(const std::string& /*AFullFilePath*/, bool /*AOpenOnFinishDownload*/,
                         const std::string& /*AWebFileName*/) {}
   // Offers a file of the session's folder to the page without fetching it:
-  // the address the page reads it from (through the download route, with
-  // the session's credentials); empty when there is no such file.
-  // RemoveFileDownload withdraws it again.
+  // the address the page reads it from (through the download route, by a
+  // random key of that file alone, which serves only the session's
+  // browser); empty when there is no such file. RemoveFileDownload
+  // withdraws it again.
   virtual std::string AddFileDownload(const std::string& /*AFullFilePath*/) { return ""; }
   virtual void RemoveFileDownload(const std::string& /*AURL*/) {}
+  // The file a download key of the session names, or "".
+  virtual std::string FileDownload(const std::string& AKey) const {
+    auto downloads = GetFileDownloads();
+    auto it = downloads.find(AKey);
+    return it == downloads.end() ? std::string() : it->second;
+  }
+  // The key of the browser showing the page (its cookie, see kBrowserCookie
+  // in Orvane.Server.HTTP.Commom.h): the session's download links serve a
+  // request only with it. Empty: no browser known, nothing served.
+  virtual std::string BrowserKey() const { return ""; }
+  virtual void SetBrowserKey(const std::string& /*AKey*/) {}
   // The web form with that FormUUID among the active page's forms, or null.
   virtual IOrvaneForm* ActiveFormByFormUUID(const std::string& /*AFormUUID*/) { return nullptr; }
   // Runs AProc on one of the session's threads without waiting.

@@ -10,16 +10,19 @@ namespace orvane {
 void AnswerDownload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                     net::TContext& AContext) {
   auto context = ConnectionContext(AContext);
-  FillFromQuery(*context, ARequest.Header, true);
+  FillFromRequest(*context, ARequest.Header, true);
   TOrvaneHTTPResponse response;
   AServer.DoDownloadData(ARequest, response, *context);
-  if (response.FileName.empty()) return;
   net::TReply reply;
-  int fd = ::open(response.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = response.FileName.empty() ? -1 : ::open(response.FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 ||
       !TOrvaneStaticFiles::FileReply(
-          fd, response, AServer.StaticFiles().MimesType().GetMimeType(response.FileName), reply))
+          fd, response, AServer.StaticFiles().MimesType().GetMimeType(response.FileName), reply)) {
+    // An unknown key, another browser's or a file gone: nothing to say
+    // beyond that there is nothing here.
+    AContext.Connection().Write(RefusalAnswer("404 Not Found"));
     return;
+  }
   TOrvaneStaticFiles::WriteReply(AContext.Connection(), reply);
 }
 

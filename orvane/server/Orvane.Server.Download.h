@@ -1,5 +1,6 @@
 // Downloads: "/vexlo/download?file=KEY" gets the file the engine's handler
-// (OnDownloadData) names for the page's key, as a file answer.
+// (OnDownloadData) names for the key and the browser's cookie, as a file
+// answer; 404 when it names none.
 #pragma once
 
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"

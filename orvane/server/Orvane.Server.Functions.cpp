@@ -6,6 +6,7 @@
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.CallBack.h"
 #include "orvane/server/Orvane.Util.h"
+#include "platform/core/Classes.h"
 #include "platform/core/Log.h"
 
 namespace orvane {
@@ -76,6 +77,30 @@ std::shared_ptr<IOrvaneControlEvent> FindEvent(IOrvaneForm& AForm, const std::st
     }
   }
   return nullptr;
+}
+
+// " de " + the desktop form's name of a web form, for the log.
+std::string OfForm(IOrvaneForm& AForm) {
+  IOrvaneVexloClass* vexlo = AForm.GetVexloClass();
+  std::string name = vexlo ? vexlo->GetNestedName() : "";
+  return name.empty() ? "" : " de " + name;
+}
+
+// Whether the page lets a person fire AEvent of AControl: the control is
+// enabled and visible, its parents included (the adapters' getters walk up
+// to the form; a tab sheet of the shown tab set counts as shown). Reading a
+// grid's rows is no action: a disabled grid shows them too. An event the
+// page could not have sent is dropped and logged (names only: no
+// identifiers, no values).
+bool EventAllowed(IOrvaneForm& AForm, IOrvaneControl& AControl, IOrvaneControlEvent& AEvent) {
+  if (AEvent.GetEventType() == TOrvaneEventType::EventOnLoadJSON) return true;
+  const bool enabled = AControl.GetEnabled();
+  const bool visible = enabled && AControl.GetVisible();
+  if (enabled && visible) return true;
+  core::LogWarning(kLogArea, "evento descartado: o controle \"" + AControl.GetName() + "\"" +
+                                 OfForm(AForm) + " está " +
+                                 (enabled ? "invisível" : "desabilitado") + " na página");
+  return false;
 }
 
 // The page writes "%" and "&" inside a value as %25 and %26 (the runtime's
@@ -197,6 +222,10 @@ void TOrvaneServerFunctions::RESTData(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPR
     }
     return;
   }
+  if (!EventAllowed(*form, *owner, *event)) {
+    CellPostAnswer(AResponse, false, "A grade não aceita alterações agora.", "");
+    return;
+  }
   TStringList parameters = query;
   if (event->GetEventType() == TOrvaneEventType::EventOnLoadJSON) {
     AResponse.Content = event->CallEventResponse(parameters);
@@ -270,34 +299,49 @@ std::string TOrvaneServerFunctions::GetFromEvent(const std::string& UUID, const 
                       Parameters, LockClient);
 }
 
-void TOrvaneServerFunctions::ApplyComponentStates(IOrvaneForm& AForm, const std::string& AStates) {
+TOrvaneStatesOutcome TOrvaneServerFunctions::ApplyComponentStates(IOrvaneForm& AForm,
+                                                                  const nlohmann::json& ARecords) {
+  TOrvaneStatesOutcome outcome;
   AForm.onComponentsUpdating();
-  try {
-    nlohmann::json records = ParseNetworkJSON(AStates);
-    if (records.is_array()) {
-      std::vector<IOrvaneControl*> controls = AForm.GetControls();
-      for (const nlohmann::json& record : records) {
-        if (!record.is_object()) continue;
-        auto id = record.find("id");
-        if (id == record.end() || !id->is_string()) continue;
-        std::string wanted = UpperID(id->get<std::string>());
-        for (IOrvaneControl* control : controls) {
-          if (!control || UpperID(control->GetNamePrefix()) != wanted) continue;
-          try {
-            if (control->GetEnabled() && control->GetVisible() && !control->GetReadOnly())
-              control->ProcessComponentState(record);
-          } catch (...) {
-            // A state a control cannot take is skipped; the others still
-            // apply. Not logged: the reason may quote what was typed.
-          }
-          break;
-        }
+  std::vector<IOrvaneControl*> controls = AForm.GetControls();
+  for (const nlohmann::json& record : ARecords) {
+    if (!record.is_object()) continue;
+    auto id = record.find("id");
+    if (id == record.end() || !id->is_string()) continue;
+    std::string wanted = UpperID(id->get<std::string>());
+    for (IOrvaneControl* control : controls) {
+      if (!control || UpperID(control->GetNamePrefix()) != wanted) continue;
+      const bool refusedBefore = control->GetValueRefused();
+      // The page shows a disabled, hidden or read-only control disabled:
+      // what it holds there is the server's own value.
+      bool writable = true;
+      std::string reason;
+      try {
+        writable = control->GetEnabled() && control->GetVisible() && !control->GetReadOnly();
+        if (writable) control->ProcessComponentState(record);
+      } catch (const std::exception& e) {
+        reason = e.what();
+        if (reason.empty()) reason = "O valor informado não pôde ser aplicado.";
+      } catch (...) {
+        reason = "O valor informado não pôde ser aplicado.";
       }
+      if (!writable) break;
+      if (reason.empty()) {
+        if (refusedBefore) {
+          control->SetValueRefused(false);
+          outcome.Corrected.push_back(control);
+        }
+      } else {
+        // The reason may quote what was typed: the log names the control only.
+        core::LogDebug(kLogArea, "valor recusado pelo controle " + control->GetName());
+        control->SetValueRefused(true);
+        outcome.Refused.push_back({control, reason});
+      }
+      break;
     }
-  } catch (...) {
-    core::LogWarning(kLogArea, "estados da página não aplicados: " + core::CurrentExceptionText());
   }
   AForm.onComponentsUpdated();
+  return outcome;
 }
 
 void TOrvaneServerFunctions::FormEvent(const std::shared_ptr<IOrvaneSession>& ASession,
@@ -355,6 +399,9 @@ void TOrvaneServerFunctions::FormEvent(const std::shared_ptr<IOrvaneSession>& AS
     std::string focused = UpperID(ValueOf(AParameters, "FocusedID"));
     for (IOrvaneControl* control : AForm.GetControls()) {
       if (!control || UpperID(control->GetNamePrefix()) != focused) continue;
+      // A disabled or hidden control takes no focus (nor runs its enter
+      // and exit events).
+      if (!control->GetEnabled() || !control->GetVisible()) break;
       ASession->ExecThread(false, [formUUID, ASession, control] {
         try {
           IOrvaneForm* form = ASession->ActiveFormByFormUUID(formUUID);
@@ -374,6 +421,26 @@ void TOrvaneServerFunctions::FormEvent(const std::shared_ptr<IOrvaneSession>& AS
   }
 }
 
+namespace {
+
+// The events the page sends while a person types or chooses in a field: a
+// refusal they meet is shown at the field, not as a dialog, which would take
+// the keys still being typed.
+bool TypingEvent(TOrvaneEventType AType) {
+  return AType == TOrvaneEventType::EventOnChange || AType == TOrvaneEventType::EventOnKeyDown ||
+         AType == TOrvaneEventType::EventOnSelect;
+}
+
+// The form of the control the page reports focused, or null.
+IOrvaneForm* FocusedControlForm(IOrvaneForm& AForm, const TStringList& AParameters) {
+  const std::string focused = UpperID(ValueOf(AParameters, "FocusedID"));
+  for (IOrvaneControl* control : AForm.GetControls())
+    if (control && UpperID(control->GetNamePrefix()) == focused) return control->GetForm();
+  return nullptr;
+}
+
+}  // namespace
+
 std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
                                                  const std::string& UUID, const std::string& Token,
                                                  const std::string& FormUUID, const std::string& ID,
@@ -389,6 +456,13 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
   if (!JSONDepthWithin(states))
     throw EOrvaneProtocolError("Mensagem inválida: estados aninhados além de " +
                                std::to_string(kMaxJSONDepth) + " níveis");
+  // The page always sends an array: anything else would drop its values.
+  nlohmann::json records = nlohmann::json::array();
+  if (!states.empty()) {
+    records = ParseNetworkJSON(states);
+    if (!records.is_array())
+      throw EOrvaneProtocolError("Mensagem inválida: os estados da página não são uma lista");
+  }
   if (session->Destroying()) return answer;
 
   // The form is looked up, the browser states applied and the controls read
@@ -396,17 +470,66 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
   // touches the forms meanwhile.
   TOrvaneSessionWork work(*session);
   IOrvaneForm* form = session->ActiveFormByFormUUID(FormUUID);
-  if (!form) return answer;
-  if (!states.empty()) ApplyComponentStates(*form, states);
+  if (!form) {
+    core::LogWarning(kLogArea, "evento descartado: o formulário não está na página da sessão");
+    return answer;
+  }
+  const TOrvaneStatesOutcome outcome =
+      records.empty() ? TOrvaneStatesOutcome() : ApplyComponentStates(*form, records);
+  // A refusal in the form the event belongs to keeps the event's handler
+  // from running: nothing is saved with a value the page still shows
+  // differently.
+  auto report = [&](const IOrvaneForm* AScope, bool ADialog) {
+    const std::string script = RefusalScript(outcome, ADialog ? AScope : nullptr);
+    if (!script.empty()) session->ExecJS(script);
+    return !outcome.RefusedIn(AScope).empty();
+  };
   if (ID == form->GetFormUUID()) {
+    // Only a focus change belongs to a form of the page; the page's own
+    // mechanics (its load, its popups) always go on. No dialog: the field
+    // is marked, and the dialog's closing would move the focus again.
+    IOrvaneForm* scope =
+        EventID == "ComponentFocused" ? FocusedControlForm(*form, parameters) : nullptr;
+    if (report(scope, false)) {
+      if (LockClient) UnLockClient(session);
+      return answer;
+    }
     FormEvent(session, *form, EventID, parameters, LockClient);
     return answer;
   }
   IOrvaneControl* owner = nullptr;
   std::shared_ptr<IOrvaneControlEvent> event = FindEvent(*form, EventID, owner);
+  // A grid's rows are read, never written: they are always answered.
+  const bool rows =
+      event && owner->IsDBGrid() && event->GetEventType() == TOrvaneEventType::EventOnLoadJSON;
+  IOrvaneForm* scope = event && !rows ? owner->GetForm() : nullptr;
+  const bool refused = report(scope, event && !TypingEvent(event->GetEventType()));
   if (!event) return answer;
+  if (!EventAllowed(*form, *owner, *event)) {
+    // A page that showed the control a moment ago (before a push disabled
+    // it) is not left waiting behind its overlay.
+    work.End();
+    if (LockClient) UnLockClient(session);
+    return answer;
+  }
+  if (refused) {
+    // The handler does not run; the page is still brought up to date (the
+    // values that were taken may have started an edit).
+    work.End();
+    session->ExecThread(false, [session, FormUUID, LockClient] {
+      try {
+        if (IOrvaneForm* current = session->ActiveFormByFormUUID(FormUUID))
+          current->DoEventHandled();
+      } catch (...) {
+        if (LockClient) UnLockClient(session);
+        throw;
+      }
+      if (LockClient) UnLockClient(session);
+    });
+    return answer;
+  }
   owner->ProcessEventParameters(event, parameters);
-  if (owner->IsDBGrid() && event->GetEventType() == TOrvaneEventType::EventOnLoadJSON) {
+  if (rows) {
     answer = event->CallEventResponse(parameters);
     work.End();
     if (LockClient) UnLockClient(session);
@@ -419,7 +542,18 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
       IOrvaneForm* current = session->ActiveFormByFormUUID(FormUUID);
       IOrvaneControl* control = nullptr;
       if (current && FindEvent(*current, EventID, control) == event) {
-        event->CallEvent(parameters);
+        try {
+          event->CallEvent(parameters);
+        } catch (const core::EAbort&) {
+          throw;
+        } catch (const std::exception& e) {
+          // The page shows the failure, as the desktop's standard report
+          // does; the message may quote typed values, so the log does not.
+          core::LogWarning(kLogArea, "o tratador de um evento de " +
+                                         (control ? control->GetName() : std::string("?")) +
+                                         " falhou; o erro foi mostrado na página");
+          session->ExecJS(ErrorDialogScript(e.what()));
+        }
         // The handler may have freed its own form (a tab's "Sair"): the
         // page is brought up to date through whatever form shows now.
         if (IOrvaneForm* after = session->ActiveFormByFormUUID(FormUUID))
@@ -449,15 +583,34 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
   {
     TOrvaneSessionWork work(*session);
     IOrvaneForm* form = session->ActiveFormByFormUUID(FormUUID);
-    if (!form || form->GetFormUUID() != FormUUID) return answer;
+    if (!form || form->GetFormUUID() != FormUUID) {
+      core::LogWarning(kLogArea, "chamada descartada: o formulário não está na página da sessão");
+      return answer;
+    }
   }
   auto callbacks = session->GetCallBacks();
   auto callback = callbacks ? callbacks->FindByID(CallBackID) : nullptr;
   if (!callback) return answer;
+  // A callback answers the page of its own form only: a form that left the
+  // page (a closed tab) leaves its callbacks unreachable.
+  if (std::string own = callback->GetFormUUID(); !own.empty() && own != FormUUID) {
+    core::LogWarning(kLogArea,
+                     "chamada descartada: pertence a um formulário que não está na página");
+    return answer;
+  }
   session->ExecThread(false, [callback, parameters, session, FormUUID, LockClient] {
     std::string result;
     try {
-      callback->Execute(parameters, result);
+      try {
+        callback->Execute(parameters, result);
+      } catch (const core::EAbort&) {
+        throw;
+      } catch (const std::exception& e) {
+        // As for an event's handler: the page shows it, the log names no
+        // value.
+        core::LogWarning(kLogArea, "uma chamada de retorno da página falhou; o erro foi mostrado");
+        session->ExecJS(ErrorDialogScript(e.what()));
+      }
       if (IOrvaneForm* current = session->ActiveFormByFormUUID(FormUUID)) current->DoEventHandled();
     } catch (...) {
       if (LockClient) UnLockClient(session);
@@ -471,19 +624,19 @@ std::string TOrvaneServerFunctions::CallBack(const std::string& UUID, const std:
 
 void TOrvaneServerFunctions::DownloadData(TOrvaneHTTPRequest& ARequest,
                                           TOrvaneHTTPResponse& AResponse,
-                                          TOrvaneWebSocketContext& AContext) {
-  std::string token = AContext.Token();
-  std::string uuid = AContext.OrvaneSessionUUID();
-  std::string key = ValueOf(ARequest.Header.QueryParams, "file");
-  if (key.empty()) return;
-  std::shared_ptr<IOrvaneSession> session = CheckedSession(FRoot, uuid, token);
-  if (!session) return;
-  auto downloads = session->GetFileDownloads();
-  auto it = downloads.find(key);
-  if (it == downloads.end()) return;
+                                          TOrvaneWebSocketContext& /*AContext*/) {
+  // The link's key names the file; the browser's own key (a cookie no
+  // address or log carries) must be the one of the browser showing the
+  // session's page.
+  const std::string key = ValueOf(ARequest.Header.QueryParams, "file");
+  const std::string& browser = ARequest.Header.BrowserKey;
+  if (key.empty() || browser.empty() || !FRoot) return;
+  std::shared_ptr<IOrvaneSession> session = FRoot->SessionByFileDownload(key);
+  if (!session || !TokenEquals(session->BrowserKey(), browser)) return;
+  const std::string file = session->FileDownload(key);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(it->second, ec)) return;
-  AResponse.FileName = it->second;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
+  AResponse.FileName = file;
 }
 
 void TOrvaneServerFunctions::Attach(TOrvaneBaseClass& ARoot) {

@@ -11,6 +11,7 @@
 #include "orvane/server/Orvane.Events.h"
 #include "orvane/server/Orvane.Interfaces.h"
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
+#include "orvane/server/Orvane.Server.Refusals.h"
 
 namespace orvane {
 
@@ -54,6 +55,11 @@ class TOrvaneServerFunctions {
   std::string CallBack(const std::string& UUID, const std::string& Token,
                        const std::string& FormUUID, const std::string& CallBackID,
                        const std::string& Parameters, bool LockClient);
+  // Writes the page's component states into the form's controls, then runs
+  // the event. A value a control refuses keeps its reason and the page's
+  // text; when a refused value belongs to the form of the event's control,
+  // the event's handler does not run and the page shows the reason (see
+  // Orvane.Server.Refusals.h).
   std::string ProcessEvent(TEventProcType AEventProc, const std::string& UUID,
                            const std::string& Token, const std::string& FormUUID,
                            const std::string& ID, const std::string& EventID,
@@ -68,7 +74,8 @@ class TOrvaneServerFunctions {
   static void UnLockClient(const std::shared_ptr<IOrvaneSession>& ASession);
 
  private:
-  void ApplyComponentStates(IOrvaneForm& AForm, const std::string& AStates);
+  // ARecords: the page's state records (a JSON array).
+  TOrvaneStatesOutcome ApplyComponentStates(IOrvaneForm& AForm, const nlohmann::json& ARecords);
   void FormEvent(const std::shared_ptr<IOrvaneSession>& ASession, IOrvaneForm& AForm,
                  const std::string& EventID, const TStringList& AParameters, bool LockClient);
 

@@ -10,6 +10,8 @@ namespace orvane {
 namespace {
 
 const char* const kCRLF = "\r\n";
+// The most of a refused request's body read and dropped before closing.
+constexpr size_t kMaxDrain = 64 * 1024;
 
 bool IsCellPost(const TOrvaneHTTPHeader& AHeader) {
   return AHeader.Path.find("/rest/json/jqgrid/post") != std::string::npos;
@@ -34,27 +36,33 @@ std::string ReadBody(net::TIOHandler& AIO, uint64_t ALength) {
 void AnswerGridData(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                     net::TContext& AContext) {
   TOrvaneHTTPHeader& h = ARequest.Header;
+  net::TIOHandler& io = AContext.Connection();
+  // Rows and posts are only for a page of a live session, proven by its
+  // credential headers: anything else is refused before a byte of a body
+  // is read.
+  if (!CheckedSession(AServer.OrvaneBaseClass, h.CredentialSession, h.CredentialToken)) {
+    io.Write(RefusalAnswer("403 Forbidden"));
+    // What the client is still sending is dropped for a moment, so that it
+    // reads the refusal instead of a reset connection.
+    io.CloseGracefully(kMaxDrain, 1000);
+    return;
+  }
   if (IsCellPost(h)) {
     int64_t length = StrToInt64Def(h.ContentLength, 0);
     if (length > 0) {
-      // Only a page of a live session may send a body, and only up to the
-      // limit; anything else is closed before a byte of it is read.
+      // Only up to the limit; beyond it the connection is closed unread.
       if (static_cast<uint64_t>(length) > AServer.MaxContentLength) return;
-      if (!CheckedSession(AServer.OrvaneBaseClass, ValueOf(h.QueryParams, "orvanesession"),
-                          ValueOf(h.QueryParams, "token")))
-        return;
-      h.Content = ReadBody(AContext.Connection(), static_cast<uint64_t>(length));
+      h.Content = ReadBody(io, static_cast<uint64_t>(length));
       if (!JSONDepthWithin(h.Content)) return;
     }
   }
   auto context = ConnectionContext(AContext);
-  FillFromQuery(*context, h, true);
+  FillFromRequest(*context, h, true);
   TOrvaneHTTPResponse response;
   AServer.DoRESTData(ARequest, response, *context);
   if (!response.Content.empty() || (IsCellPost(h) && !response.Error)) {
-    AContext.Connection().Write(
-        "HTTP/1.1 " + response.StatusCode + kCRLF + "Content-Type: " + response.ContentType +
-        "; charset=" + response.charset + kCRLF + kFixedLines + kCRLF + response.Content);
+    io.Write("HTTP/1.1 " + response.StatusCode + kCRLF + "Content-Type: " + response.ContentType +
+             "; charset=" + response.charset + kCRLF + kFixedLines + kCRLF + response.Content);
   }
 }
 

@@ -226,6 +226,9 @@ std::string TOrvaneServerHTMLHeaders::AddPageUnload(IOrvaneSession& ASession,
                                                     IOrvaneForm& AForm) const {
   std::string text = Template("JSPageUnload.js");
   ReplaceSessionTags(text, ASession, AForm);
+  ReplaceAllIgnoringCase(text, "{{EditPending}}", AForm.GetEditPending() ? "true" : "false");
+  // Last: the reload script is inserted as it is, braces and all.
+  ReplaceAllIgnoringCase(text, "{{ReloadPage}}", Template("JSReloadPage.js"));
   return text;
 }
 

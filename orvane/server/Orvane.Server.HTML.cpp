@@ -170,6 +170,9 @@ void TOrvaneServerHTML::GetHTML(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPRespons
   if (!token.empty() && FRoot.SessionValid(token, AContext.OrvaneSessionUUID()))
     session = FRoot.SessionByUUID(AContext.OrvaneSessionUUID());
   if (!session) session = NewSession(ARequest, AResponse, AContext);
+  // The browser that shows the page: the only one the session's download
+  // and picture links serve.
+  if (!ARequest.Header.BrowserKey.empty()) session->SetBrowserKey(ARequest.Header.BrowserKey);
   // Rendering and assembly touch the session's forms: they run as one of
   // its work items, inside its forms guard.
   session->ExecThread(true, [&] {

@@ -1,7 +1,9 @@
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
 
+#include <cctype>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace orvane {
 
@@ -119,6 +121,18 @@ void TOrvaneHTTPHeader::ParseHeaders(std::string_view AHead) {
         AcceptLanguage = value;
       } else if (SameText(name, "content-length")) {
         ContentLength = value;
+      } else if (SameText(name, kCredentialSessionHeader)) {
+        CredentialSession = value;
+      } else if (SameText(name, kCredentialTokenHeader)) {
+        CredentialToken = value;
+      } else if (SameText(name, "sec-websocket-protocol")) {
+        for (const std::string& item : SplitString(value, ",")) {
+          std::string protocol = Trim(item);
+          if (protocol.rfind(kCredentialSessionProtocol, 0) == 0)
+            CredentialSession = protocol.substr(kCredentialSessionProtocol.size());
+          else if (protocol.rfind(kCredentialTokenProtocol, 0) == 0)
+            CredentialToken = protocol.substr(kCredentialTokenProtocol.size());
+        }
       } else if (SameText(name, "referer")) {
         Referer = value;
         RefererQueryParams = QueryItems(value);
@@ -154,6 +168,8 @@ void TOrvaneHTTPHeader::ParseHeaders(std::string_view AHead) {
             OrvaneSession = cvalue;
           else if (cname == "Vexlo_ReloadPage")
             ReloadPage = SameText(cvalue, "true");
+          else if (cname == kBrowserCookie && ValidBrowserKey(cvalue))
+            BrowserKey = cvalue;
         }
       }
       continue;
@@ -185,6 +201,113 @@ void TOrvaneHTTPHeader::ParseHeaders(std::string_view AHead) {
   }
 }
 
+std::string TOrvaneHTTPHeader::HeaderValue(std::string_view AName) const {
+  for (const std::string& line : RawHeaders) {
+    size_t colon = line.find(':');
+    if (colon != std::string::npos && SameText(Trim(line.substr(0, colon)), AName))
+      return Trim(line.substr(colon + 1));
+  }
+  return "";
+}
+
+std::string FixedLines(std::string_view ACacheControl) {
+  std::string lines = "Connection: Close\r\nServer: OrvaneServer with Vexlo Framework Server\r\n";
+  if (!ACacheControl.empty()) lines += "Cache-Control: " + std::string(ACacheControl) + "\r\n";
+  lines += "Content-Security-Policy: " + std::string(kContentSecurityPolicy) + "\r\n";
+  lines +=
+      "X-Frame-Options: SAMEORIGIN\r\nX-Content-Type-Options: nosniff\r\n"
+      "Referrer-Policy: no-referrer\r\n";
+  return lines;
+}
+
+std::string SetCookieLine(const TOrvaneCookie& ACookie, const TOrvaneHTTPHeader& ARequest) {
+  std::string line = "Set-Cookie: " + ACookie.Name + "=";
+  if (ACookie.Clear)
+    line += "; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=" + ACookie.Path;
+  else
+    line += ACookie.Value + "; Path=" + ACookie.Path;
+  if (!ACookie.ScriptReadable) line += "; HttpOnly";
+  line += ACookie.SameSiteLax ? "; SameSite=Lax" : "; SameSite=Strict";
+  if (ARequest.ReachedOverTLS) line += "; Secure";
+  return line + "\r\n";
+}
+
+namespace {
+
+std::string LowerCase(std::string_view AText) {
+  std::string s(AText);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+bool HostCharacter(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '.' ||
+         C == '-' || C == '_';
+}
+
+}  // namespace
+
+std::string NormalizedOrigin(std::string_view AScheme, std::string_view AHostPort) {
+  std::string scheme = LowerCase(AScheme);
+  if (scheme != "http" && scheme != "https") return "";
+  // Host and port: an IPv6 literal (hexadecimal digits, colons and dots
+  // between brackets) or a name of letters, digits, ".", "-" and "_".
+  std::string_view host = AHostPort, rest;
+  if (!host.empty() && host.front() == '[') {
+    size_t close = host.find(']');
+    if (close == std::string_view::npos || close < 2) return "";
+    for (char c : host.substr(1, close - 1))
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return "";
+    rest = host.substr(close + 1);
+    host = host.substr(0, close + 1);
+  } else {
+    size_t colon = host.find(':');
+    if (colon != std::string_view::npos) {
+      rest = host.substr(colon);
+      host = host.substr(0, colon);
+    }
+    if (host.empty()) return "";
+    for (char c : host)
+      if (!HostCharacter(c)) return "";
+  }
+  std::string origin = scheme + "://" + LowerCase(host);
+  if (rest.empty()) return origin;
+  std::string_view port = rest.substr(1);
+  if (rest[0] != ':' || port.empty() || port.size() > 5) return "";
+  for (char c : port)
+    if (c < '0' || c > '9') return "";
+  int64_t number = StrToInt64Def(port, -1);
+  if (number < 1 || number > 65535) return "";
+  if ((scheme == "http" && number == 80) || (scheme == "https" && number == 443)) return origin;
+  return origin + ":" + std::to_string(number);
+}
+
+std::string OriginFromText(std::string_view AText) {
+  std::string_view text = AText;
+  size_t sep = text.find("://");
+  if (sep == std::string_view::npos) return "";
+  std::string_view rest = text.substr(sep + 3);
+  if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  if (rest.find_first_of("/?#@ ") != std::string_view::npos) return "";
+  return NormalizedOrigin(text.substr(0, sep), rest);
+}
+
+std::vector<std::string> ParseOriginList(const std::string& AList) {
+  std::vector<std::string> origins;
+  for (const std::string& item : SplitString(AList, ",")) {
+    std::string text = Trim(item);
+    if (text.empty()) continue;
+    std::string origin = OriginFromText(text);
+    if (origin.empty())
+      throw std::invalid_argument("Origem inválida: \"" + text +
+                                  "\" (use esquema, nome e porta, como "
+                                  "https://ouvidoria.prefeitura.example:8443)");
+    origins.push_back(origin);
+  }
+  return origins;
+}
+
 std::shared_ptr<TOrvaneWebSocketContext> ConnectionContext(net::TContext& AContext) {
   auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
   if (!data) {
@@ -194,12 +317,22 @@ std::shared_ptr<TOrvaneWebSocketContext> ConnectionContext(net::TContext& AConte
   return data;
 }
 
-void FillFromQuery(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
-                   bool AWithFormUUID) {
-  AContext.SetToken(ValueOf(AHeader.QueryParams, "token"));
-  AContext.SetChannelName(ValueOf(AHeader.QueryParams, "channelname"));
-  AContext.SetOrvaneSessionUUID(ValueOf(AHeader.QueryParams, "orvanesession"));
+void FillFromRequest(TOrvaneWebSocketContext& AContext, const TOrvaneHTTPHeader& AHeader,
+                     bool AWithFormUUID) {
+  AContext.SetToken(AHeader.CredentialToken);
+  AContext.SetOrvaneSessionUUID(AHeader.CredentialSession);
   if (AWithFormUUID) AContext.SetFormUUID(ValueOf(AHeader.QueryParams, "FormUUID"));
+}
+
+std::string RefusalAnswer(const std::string& AStatus) {
+  return "HTTP/1.1 " + AStatus + "\r\nContent-Length: 0\r\n" + kFixedLines + "\r\n";
+}
+
+bool ValidBrowserKey(std::string_view AKey) {
+  if (AKey.size() != kBrowserKeyLength) return false;
+  for (char c : AKey)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
 }
 
 bool JSONDepthWithin(std::string_view AText, int AMaxDepth) {

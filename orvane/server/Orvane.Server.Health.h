@@ -1,7 +1,12 @@
 // The health answer, for load balancers and monitors: "GET /health" (or
 // HEAD, without the body) gets 200, or 503 while the server drains, with a
-// JSON body {"status", "node", "sessions", "connections", "websockets"}. It
-// makes no session and reads no file, so the event loop gives it.
+// JSON body {"status", "node", "sessions", "connections", "websockets",
+// "database"}: "database" is the state the process last saw ("ok",
+// "unreachable", "refused" or "unknown"). The status is "ok", "stopping", or
+// "degraded" with a "reason" while the database cannot serve, a cap is near
+// (four fifths of the sessions or connections used) or an address reached
+// its share within the last minute. It makes no session, reads no file and
+// never waits on the database, so the event loop gives it.
 #pragma once
 
 #include <string>

@@ -196,7 +196,7 @@ TUploadFileWriter::TUploadFileWriter(const std::string& AFolder, const std::stri
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      throw std::runtime_error("Não foi possível gravar o arquivo enviado \"" + path +
+      throw std::runtime_error("Não foi possível gravar o arquivo enviado \"" + AFileName +
                                "\": " + std::strerror(errno));
     }
     FFile = fd;
@@ -204,6 +204,11 @@ TUploadFileWriter::TUploadFileWriter(const std::string& AFolder, const std::stri
     return;
   }
   throw std::runtime_error("Nomes esgotados para o arquivo enviado \"" + AFileName + "\"");
+}
+
+std::string TUploadFileWriter::FileName() const {
+  size_t slash = FPath.rfind('/');
+  return slash == std::string::npos ? FPath : FPath.substr(slash + 1);
 }
 
 TUploadFileWriter::~TUploadFileWriter() {
@@ -217,7 +222,7 @@ void TUploadFileWriter::Write(std::string_view AData) {
     ssize_t w = ::write(FFile, AData.data() + done, AData.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0)
-      throw std::runtime_error("Não foi possível gravar o arquivo enviado \"" + FPath +
+      throw std::runtime_error("Não foi possível gravar o arquivo enviado \"" + FileName() +
                                "\": " + std::strerror(errno));
     done += static_cast<size_t>(w);
   }
@@ -230,7 +235,7 @@ std::string TUploadFileWriter::Close() {
     FFile = -1;
     if (::close(fd) != 0) {
       ::unlink(FPath.c_str());
-      throw std::runtime_error("Não foi possível gravar o arquivo enviado \"" + FPath + "\"");
+      throw std::runtime_error("Não foi possível gravar o arquivo enviado \"" + FileName() + "\"");
     }
   }
   std::string path = FPath;

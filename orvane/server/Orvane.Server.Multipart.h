@@ -75,7 +75,9 @@ std::string UploadFileType(std::string_view AName);
 // it never overwrites or follows a link. A file not closed is removed.
 class TUploadFileWriter {
  public:
-  // Throws with a clear message when the file cannot be created.
+  // Throws with a clear message when the file cannot be created. Messages
+  // name the file, never the folder (a path of the server, holding the
+  // session's identifier).
   TUploadFileWriter(const std::string& AFolder, const std::string& AFileName);
   ~TUploadFileWriter();
   TUploadFileWriter(const TUploadFileWriter&) = delete;
@@ -90,6 +92,9 @@ class TUploadFileWriter {
   const std::string& Path() const { return FPath; }
 
  private:
+  // The file's name without its folder.
+  std::string FileName() const;
+
   int FFile = -1;
   std::string FPath;
   uint64_t FSize = 0;

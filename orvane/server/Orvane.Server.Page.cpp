@@ -2,6 +2,7 @@
 
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.Server.TCP.h"
+#include "orvane/server/Orvane.Util.h"
 
 namespace orvane {
 
@@ -12,13 +13,16 @@ const char* const kCRLF = "\r\n";
 // A place for one more session, held while a page request may make one.
 class TSessionSlot {
  public:
-  explicit TSessionSlot(IOrvaneBaseClass* ARoot) : FRoot(ARoot) {}
+  TSessionSlot(IOrvaneBaseClass* ARoot, std::string AAddress)
+      : FRoot(ARoot), FAddress(std::move(AAddress)) {}
   ~TSessionSlot() { Release(); }
   TSessionSlot(const TSessionSlot&) = delete;
   TSessionSlot& operator=(const TSessionSlot&) = delete;
-  // False when the sessions (and those being made) have reached the cap.
+  // False when the browser's address holds its share of anonymous sessions,
+  // or the sessions (and those being made) have reached the cap and none
+  // can make room.
   bool Take() {
-    FTaken = !FRoot || FRoot->ReserveNewSession();
+    FTaken = !FRoot || FRoot->ReserveNewSession(FAddress);
     return FTaken;
   }
   void Release() {
@@ -28,17 +32,20 @@ class TSessionSlot {
 
  private:
   IOrvaneBaseClass* FRoot;
+  std::string FAddress;
   bool FTaken = false;
 };
 
 }  // namespace
 
 void AnswerPage(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest, net::TContext& AContext) {
-  const TOrvaneHTTPHeader& h = ARequest.Header;
+  TOrvaneHTTPHeader& h = ARequest.Header;
   net::TIOHandler& io = AContext.Connection();
   TOrvaneHTTPResponse response;
   TOrvaneWebSocketContext context;
-  FillFromQuery(context, h, false);
+  // Only a reload the server asked for comes back to its session, with the
+  // cookies the page set for it; an address never does (a page's address,
+  // query included, may be read in a log and opened in another browser).
   if (h.ReloadPage) {
     context.SetToken(h.Token);
     context.SetOrvaneSessionUUID(h.OrvaneSession);
@@ -48,7 +55,7 @@ void AnswerPage(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest, net::TC
   IOrvaneBaseClass* root = AServer.OrvaneBaseClass;
   const bool reuses = root && !context.Token().empty() &&
                       root->SessionValid(context.Token(), context.OrvaneSessionUUID());
-  TSessionSlot slot(root);
+  TSessionSlot slot(root, h.RemoteIP);
   if (AServer.Draining || (!reuses && !slot.Take())) {
     io.Write(ServerBusyAnswer(AServer.Draining));
     io.CloseGracefully();
@@ -61,12 +68,19 @@ void AnswerPage(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest, net::TC
   // later requests carry it and reach the node that holds its session. It
   // names the node only; it is no credential.
   if (std::string node = AServer.NodeName(); !node.empty())
-    head += "Set-Cookie: tamblo_node=" + node + "; Path=/; HttpOnly; SameSite=Lax" + kCRLF;
+    head += SetCookieLine({.Name = "tamblo_node", .Value = node}, h);
+  // A browser without a key gets one; one that has it keeps it, for its
+  // other tabs' links. Lax: a page opened from a link on another site
+  // must not take a new key from under the tabs already open.
+  if (h.BrowserKey.empty()) {
+    h.BrowserKey = GenerateRandomJustString(static_cast<int>(kBrowserKeyLength));
+    head += SetCookieLine({.Name = kBrowserCookie, .Value = h.BrowserKey, .SameSiteLax = true}, h);
+  }
   if (h.ReloadPage) {
-    std::string path = h.PathWithoutParams();
+    // The page's reload script wrote them.
     for (const char* name : {"Vexlo_Token", "Vexlo_OrvaneSession", "Vexlo_ReloadPage"})
-      head += std::string("Set-Cookie: ") + name +
-              "=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=" + path + kCRLF;
+      head += SetCookieLine(
+          {.Name = name, .Path = h.PathWithoutParams(), .ScriptReadable = true, .Clear = true}, h);
     AServer.DisconnectWebSocketMessage(h.Token, h.OrvaneSession, false);
   }
   head += kCRLF;

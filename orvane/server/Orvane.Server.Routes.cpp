@@ -16,9 +16,13 @@ bool Contains(const std::string& AText, const char* APart) {
   return AText.find(APart) != std::string::npos;
 }
 
+// "reconnect" relative to the page's folder (also under a proxy's
+// sub-path); the page's credentials come in its headers.
 bool IsReconnectProbe(const TOrvaneRouteRequest& ARequest) {
-  return ARequest.Header.WebMethod == TWebMethod::wmtHEAD &&
-         Contains(ARequest.Header.Path, "reconnect?token=");
+  static const std::string kEnd = "/reconnect";
+  const std::string path = ARequest.Header.PathWithoutParams();
+  return ARequest.Header.WebMethod == TWebMethod::wmtHEAD && path.size() >= kEnd.size() &&
+         path.compare(path.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
 }
 
 bool IsUpload(const TOrvaneRouteRequest& ARequest) {
@@ -58,14 +62,16 @@ bool AnyPath(const TOrvaneRouteRequest&) {
 
 // Only what never waits is answered on the event loop: the health answer
 // and files on disk. Sessions, bodies, the page and the engine's handlers
-// need a connection thread.
+// need a connection thread. A page of another site may link to the page
+// and its files, but never open its WebSocket, post to it or read its grid
+// rows (a browser names the page's origin on all of these).
 const TOrvaneRoute kRoutes[] = {
     {"reconnect", IsReconnectProbe, AnswerReconnectProbe, nullptr},
-    {"upload", IsUpload, AnswerUpload, nullptr},
+    {"upload", IsUpload, AnswerUpload, nullptr, true},
     {"download", IsDownload, AnswerDownload, nullptr},
-    {"grid", IsGridData, AnswerGridData, nullptr},
+    {"grid", IsGridData, AnswerGridData, nullptr, true},
     {"health", IsHealth, AnswerHealth, AnswerHealthOnLoop},
-    {"websocket", IsUpgrade, AnswerUpgrade, nullptr},
+    {"websocket", IsUpgrade, AnswerUpgrade, nullptr, true},
     {"page", IsPage, AnswerPage, nullptr},
     {"static", AnyPath, AnswerStaticFile, AnswerStaticFileOnLoop},
 };

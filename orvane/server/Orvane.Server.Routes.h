@@ -43,6 +43,10 @@ struct TOrvaneRoute {
   TOrvaneRouteAnswer Answer;
   // Null: only a connection thread answers this route.
   TOrvaneLoopAnswer AnswerOnLoop;
+  // A request from a page of another origin is refused before its answer
+  // runs (TOrvaneServerTCP::OriginAllowed): the routes that change state or
+  // hand out session data.
+  bool SameOriginOnly = false;
 };
 
 // Every route, in the order they are tried; the last one takes any path.

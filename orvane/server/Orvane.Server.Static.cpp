@@ -196,10 +196,17 @@ std::string TOrvaneStaticFiles::ResolvedRoot(const std::string& ARoot) const {
   return FRootResolved;
 }
 
-bool TOrvaneStaticFiles::OpenFile(const std::string& AFileName, const std::string& AMimeType,
-                                  net::TReply& AReply) {
+bool TOrvaneStaticFiles::OpenFile(const std::string& AFileName,
+                                  const TOrvaneHTTPResponse& AResponse,
+                                  const std::string& AMimeType, net::TReply& AReply) {
   int fd = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd >= 0 && FileReply(fd, TOrvaneHTTPResponse(), AMimeType, AReply);
+  return fd >= 0 && FileReply(fd, AResponse, AMimeType, AReply);
+}
+
+TOrvaneHTTPResponse TOrvaneStaticFiles::PublicFile() {
+  TOrvaneHTTPResponse response;
+  response.CacheControl.clear();
+  return response;
 }
 
 std::string TOrvaneStaticFiles::FileHead(const TOrvaneHTTPResponse& AResponse,
@@ -210,7 +217,7 @@ std::string TOrvaneStaticFiles::FileHead(const TOrvaneHTTPResponse& AResponse,
                      "; charset=" + AResponse.charset + kCRLF +
                      "Content-Length: " + std::to_string(ALength) + kCRLF;
   for (const std::string& line : AResponse.Headers) head += line + kCRLF;
-  return head + kFixedLines + kCRLF;
+  return head + FixedLines(AResponse.CacheControl) + kCRLF;
 }
 
 bool TOrvaneStaticFiles::FileReply(int AFd, const TOrvaneHTTPResponse& AResponse,
@@ -291,15 +298,14 @@ net::TFirstBytesAction TOrvaneStaticFiles::AnswerOnLoop(const TOrvaneHTTPHeader&
   int fd = -1;
   switch (OpenBeneathRoot(rel, fd)) {
     case TStaticOpen::Opened:
-      if (FileReply(fd, TOrvaneHTTPResponse(), FMimesType.GetMimeType(rel), AReply))
-        return A::Reply;
+      if (FileReply(fd, PublicFile(), FMimesType.GetMimeType(rel), AReply)) return A::Reply;
       break;
     case TStaticOpen::Missing:
       break;
     case TStaticOpen::Elsewhere: {
       std::string file = FilePath(AHeader.Path);
       if (file.empty()) return A::Close;
-      if (OpenFile(file, FMimesType.GetMimeType(file), AReply)) return A::Reply;
+      if (OpenFile(file, PublicFile(), FMimesType.GetMimeType(file), AReply)) return A::Reply;
       break;
     }
   }
@@ -312,26 +318,24 @@ void TOrvaneStaticFiles::Answer(const std::string& APath, const std::string& AVe
                                 net::TIOHandler& AIO, const TOnGetFile& AFallback) const {
   std::string file = FilePath(APath);
   if (file.empty()) return;  // refused: closed without an answer
-  TOrvaneHTTPResponse response;
+  TOrvaneHTTPResponse response = PublicFile();
   net::TReply reply;
-  if (OpenFile(file, FMimesType.GetMimeType(file), reply)) {
+  if (OpenFile(file, response, FMimesType.GetMimeType(file), reply)) {
     WriteReply(AIO, reply);
     return;
   }
   if (!AFallback) return;
   std::string fileName, content, redirect, mime;
   AFallback(file, fileName, content, redirect, mime);
-  if (!fileName.empty() && OpenFile(fileName, mime, reply)) {
+  if (!fileName.empty() && OpenFile(fileName, response, mime, reply)) {
     WriteReply(AIO, reply);
   } else if (!content.empty()) {
     // A built-in file asked for by its version: the browser keeps it.
-    std::string_view cache =
+    response.CacheControl =
         OrvaneAssetCacheControl(file.substr(file.find_last_of('/') + 1), AVersion);
-    if (!cache.empty()) response.Headers.push_back("Cache-Control: " + std::string(cache));
     AIO.Write(FileHead(response, mime, content.size()) + content);
   } else if (!redirect.empty()) {
-    AIO.Write("HTTP/1.1 302 Found\r\nConnection: Close\r\nLocation: " + redirect +
-              "\r\nServer: OrvaneServer with Vexlo Framework Server\r\n\r\n");
+    AIO.Write("HTTP/1.1 302 Found\r\nLocation: " + redirect + kCRLF + kFixedLines + kCRLF);
   }
 }
 

@@ -68,18 +68,22 @@ class TOrvaneStaticFiles {
   void Answer(const std::string& APath, const std::string& AVersion, net::TIOHandler& AIO,
               const TOnGetFile& AFallback) const;
 
-  // The head of a file answer: status, type, length and the fixed lines.
+  // The head of a file answer: status, type, length, AResponse's headers
+  // and the fixed lines with its Cache-Control.
   static std::string FileHead(const TOrvaneHTTPResponse& AResponse, const std::string& AMimeType,
                               uint64_t ALength);
+  // The answer of a file under the web root: what any visitor may fetch,
+  // so it carries no Cache-Control of its own (a session's files go out
+  // with the default, no-store).
+  static TOrvaneHTTPResponse PublicFile();
   // The answer for an open file (taken over: closed, or handed to the
   // reply); a small file's bytes follow the head in it. False when it is no
   // regular file.
   static bool FileReply(int AFd, const TOrvaneHTTPResponse& AResponse, const std::string& AMimeType,
                         net::TReply& AReply);
-  // FileReply for a file name with the default status; false when there is
-  // no such file.
-  static bool OpenFile(const std::string& AFileName, const std::string& AMimeType,
-                       net::TReply& AReply);
+  // FileReply for a file name; false when there is no such file.
+  static bool OpenFile(const std::string& AFileName, const TOrvaneHTTPResponse& AResponse,
+                       const std::string& AMimeType, net::TReply& AReply);
   // Writes a file answer from a connection thread.
   static void WriteReply(net::TIOHandler& AIO, net::TReply& AReply);
 

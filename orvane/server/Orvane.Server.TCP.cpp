@@ -117,15 +117,85 @@ bool TOrvaneServerTCP::DoExecute(net::TContext& AContext) {
     request.Header.RemotePort = io.PeerPort;
     request.Header.ParseHeaders(head);
     request.Header.RemoteIP = ClientAddress(io.PeerIP, request.Header);
+    SetServedOrigin(io, request.Header);
     auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (const TOrvaneRoute* route =
-            FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()}))
-      route->Answer(*this, request, AContext);
+            FindOrvaneRoute({request.Header, VirtualPath, data && data->Established()})) {
+      if (route->SameOriginOnly && !OriginAllowed(request.Header))
+        RefuseOrigin(io, request.Header, route->Name);
+      else
+        route->Answer(*this, request, AContext);
+    }
     // Only an upgraded connection stays; the upgrade made its state.
     data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
     if (!data || !data->Established() || !io.Connected()) return false;
+    io.Tag = kWebSocketTag;
+    std::shared_ptr<IOrvaneSession> session = data->OrvaneSession();
+    // A page needs one connection and a few short answer channels.
+    const unsigned perPage = MaxSocketsPerPage;
+    if (session && perPage > 0 && session->OpenedConnections() > perPage) {
+      io.Disconnect();
+      return false;
+    }
+    // Nothing waits on a connection without a session: it gives way to a
+    // new connection when the server is full.
+    AContext.SetExpendable(!session);
+    // Its messages are read as they arrive (parked meanwhile, where it can).
+    return true;
   }
   return net::TCustomTCPServer::DoExecute(AContext);
+}
+
+bool TOrvaneServerTCP::DoPark(net::TContext& AContext) {
+  auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+  return data && data->Established() && AContext.Connection().Tag.load() == kWebSocketTag;
+}
+
+namespace {
+
+// Where the first WebSocket frame of AData ends: 0 while it has not all
+// arrived. ALength receives the payload length its head declares (once the
+// head is there).
+size_t FrameEnd(std::string_view AData, uint64_t& ALength) {
+  ALength = 0;
+  if (AData.size() < 2) return 0;
+  const auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(AData[i])); };
+  size_t head = 2;
+  uint64_t length = byte(1) & 0x7F;
+  if (length == 126) {
+    if (AData.size() < 4) return 0;
+    length = (byte(2) << 8) | byte(3);
+    head = 4;
+  } else if (length == 127) {
+    if (AData.size() < 10) return 0;
+    length = 0;
+    for (size_t i = 2; i < 10; ++i) length = (length << 8) | byte(i);
+    head = 10;
+  }
+  if (byte(1) & 0x80) head += 4;  // the mask
+  ALength = length;
+  if (AData.size() < head || AData.size() - head < length) return 0;
+  return head + static_cast<size_t>(length);
+}
+
+}  // namespace
+
+net::TFirstBytesAction TOrvaneServerTCP::DoParkedBytes(net::TContext& AContext,
+                                                       std::string_view AReceived, size_t) {
+  using A = net::TFirstBytesAction;
+  uint64_t length = 0;
+  if (FrameEnd(AReceived, length) > 0) return A::Thread;
+  auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+  uint64_t max = MaxFrameLength;
+  if (!data || !data->OrvaneSession()) max = std::min<uint64_t>(max, SessionlessMaxFrameLength);
+  // A frame longer than allowed is refused by the thread as soon as it reads
+  // the head.
+  return length > max ? A::Thread : A::Wait;
+}
+
+int TOrvaneServerTCP::ParkedTimeout(net::TContext& AContext) {
+  auto data = std::dynamic_pointer_cast<TOrvaneWebSocketContext>(AContext.Data());
+  return data && data->OrvaneSession() ? 0 : SessionlessIdleTimeout.load();
 }
 
 bool TOrvaneServerTCP::InterceptExecute(net::TContext& AContext) {
@@ -135,8 +205,10 @@ bool TOrvaneServerTCP::InterceptExecute(net::TContext& AContext) {
   if (!io.Connected() || !data || !data->Established()) return false;
   uint64_t maxFrame = MaxFrameLength;
   if (data->OrvaneSession()) {
-    // An open page may stay idle for as long as it is shown.
-    io.SetReadTimeout(-1);
+    // An open page may stay idle for as long as it is shown: a plain
+    // connection waits parked, and comes here once a frame is there (the
+    // rest of a long one must keep coming); a TLS one waits here.
+    io.SetReadTimeout(io.IsTLS() ? -1 : RequestTimeout.load());
     io.SetReadDeadline(net::TIOHandler::kNoDeadline);
   } else {
     // Nothing waits on a connection without a session: it gets small frames
@@ -172,18 +244,25 @@ void TOrvaneServerTCP::DoReceiveMessage(const std::string& AText, TOrvaneWebSock
       session->RenewExpireDate();
     if (OnReceiveMessage) OnReceiveMessage(message, AContext, AAnswer);
   } catch (const EOrvaneProtocolError&) {
-    LogMessage(AText, nullptr);
+    LogMessage(AText, nullptr, AContext);
     throw;
   }
-  LogMessage(AText, &message);
+  LogMessage(AText, &message, AContext);
 }
 
-void TOrvaneServerTCP::LogMessage(const std::string& AText,
-                                  const TOrvaneWebSocketMessage* AMessage) const {
+void TOrvaneServerTCP::LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage,
+                                  const TOrvaneWebSocketContext& AContext) const {
   // Messages carry tokens, session identifiers and what people type
-  // (passwords among it): by default only their shape is logged.
+  // (passwords among it): by default only their shape is logged. The
+  // debugging switch shows what was typed, but never the page's credentials.
   if (LogMessageText) {
-    core::LogInfo(kLogArea, AText.size() > 2000 ? AText.substr(0, 2000) + "..." : AText);
+    std::string text = AText.size() > 2000 ? AText.substr(0, 2000) + "..." : AText;
+    for (const std::string& secret : {AContext.Token(), AContext.OrvaneSessionUUID()}) {
+      if (secret.empty()) continue;
+      for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, secret.size(), "***");
+    }
+    core::LogInfo(kLogArea, text);
     return;
   }
   std::string line = "mensagem de " + std::to_string(AText.size()) + " bytes";
@@ -245,28 +324,74 @@ std::string TOrvaneServerTCP::NodeName() const {
 }
 
 void TOrvaneServerTCP::SetTrustedProxies(std::vector<std::string> AAddresses) {
+  SetUnlimitedAddresses(AAddresses);
   std::lock_guard<std::mutex> g(FNodeLock);
   FTrustedProxies = std::move(AAddresses);
 }
 
+bool TOrvaneServerTCP::FromTrustedProxy(const std::string& APeer) const {
+  std::lock_guard<std::mutex> g(FNodeLock);
+  return std::find(FTrustedProxies.begin(), FTrustedProxies.end(), APeer) != FTrustedProxies.end();
+}
+
 std::string TOrvaneServerTCP::ClientAddress(const std::string& APeer,
                                             const TOrvaneHTTPHeader& AHeader) const {
-  {
-    std::lock_guard<std::mutex> g(FNodeLock);
-    if (std::find(FTrustedProxies.begin(), FTrustedProxies.end(), APeer) == FTrustedProxies.end())
-      return APeer;
-  }
-  for (const std::string& line : AHeader.RawHeaders) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos || !SameText(Trim(line.substr(0, colon)), "X-Real-IP")) continue;
-    std::string value = Trim(line.substr(colon + 1));
-    in_addr a4{};
-    in6_addr a6{};
-    if (inet_pton(AF_INET, value.c_str(), &a4) == 1 || inet_pton(AF_INET6, value.c_str(), &a6) == 1)
-      return value;
-    break;
-  }
+  if (!FromTrustedProxy(APeer)) return APeer;
+  std::string value = AHeader.HeaderValue("X-Real-IP");
+  in_addr a4{};
+  in6_addr a6{};
+  if (inet_pton(AF_INET, value.c_str(), &a4) == 1 || inet_pton(AF_INET6, value.c_str(), &a6) == 1)
+    return value;
   return APeer;
+}
+
+void TOrvaneServerTCP::SetAllowedOrigins(std::vector<std::string> AOrigins) {
+  std::lock_guard<std::mutex> g(FNodeLock);
+  FAllowedOrigins = std::move(AOrigins);
+}
+
+void TOrvaneServerTCP::SetServedOrigin(net::TIOHandler& AIO, TOrvaneHTTPHeader& AHeader) const {
+  std::string scheme = AIO.IsTLS() ? "https" : "http";
+  std::string host = AHeader.HeaderValue("Host");
+  if (FromTrustedProxy(AIO.PeerIP)) {
+    // The first proxy's word (a list grows as proxies pass the request on).
+    auto first = [](const std::string& AList) { return Trim(AList.substr(0, AList.find(','))); };
+    std::string proto = first(AHeader.HeaderValue("X-Forwarded-Proto"));
+    if (SameText(proto, "http") || SameText(proto, "https")) scheme = proto;
+    if (std::string forwarded = first(AHeader.HeaderValue("X-Forwarded-Host")); !forwarded.empty())
+      host = forwarded;
+  }
+  AHeader.ServedOrigin = NormalizedOrigin(scheme, host);
+  AHeader.ReachedOverTLS = SameText(scheme, "https");
+}
+
+bool TOrvaneServerTCP::OriginAllowed(const TOrvaneHTTPHeader& AHeader) const {
+  if (AHeader.Origin.empty()) return true;
+  std::string origin = OriginFromText(AHeader.Origin);
+  if (origin.empty()) return false;
+  if (origin == AHeader.ServedOrigin) return true;
+  std::lock_guard<std::mutex> g(FNodeLock);
+  return std::find(FAllowedOrigins.begin(), FAllowedOrigins.end(), origin) != FAllowedOrigins.end();
+}
+
+void TOrvaneServerTCP::RefuseOrigin(net::TIOHandler& AIO, const TOrvaneHTTPHeader& AHeader,
+                                    std::string_view ARoute) const {
+  core::LogWarning(kLogArea, "pedido recusado (" + std::string(ARoute) + "): a origem \"" +
+                                 LogSafe(AHeader.Origin) + "\" não é a deste servidor (\"" +
+                                 LogSafe(AHeader.ServedOrigin) + "\"), de " + AHeader.RemoteIP);
+  const std::string text = "Origem não permitida.";
+  try {
+    AIO.Write(
+        "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: " +
+        std::to_string(text.size()) + kCRLF + kFixedLines + kCRLF + text);
+  } catch (const net::ESocketError&) {
+    // The browser went away: nobody to tell.
+  }
+  // A body on its way is read and dropped for a moment, so that the answer
+  // is not lost to a reset.
+  uint64_t body =
+      static_cast<uint64_t>(std::max<int64_t>(0, StrToInt64Def(AHeader.ContentLength, 0)));
+  AIO.CloseGracefully(static_cast<size_t>(std::min<uint64_t>(body, MaxContentLength)), 5000);
 }
 
 namespace {
@@ -397,10 +522,9 @@ void TOrvaneServerTCP::CloseAllConnection() {
 void AnswerReconnectProbe(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                           net::TContext& AContext) {
   const TOrvaneHTTPHeader& h = ARequest.Header;
-  std::string token = ValueOf(h.QueryParams, "token");
-  std::string uuid = ValueOf(h.QueryParams, "orvanesession");
   IOrvaneBaseClass* root = AServer.OrvaneBaseClass;
-  bool valid = root && !token.empty() && root->SessionValid(token, uuid);
+  bool valid = root && !h.CredentialToken.empty() &&
+               root->SessionValid(h.CredentialToken, h.CredentialSession);
   std::string answer = valid ? "HTTP/1.1 202 Accepted\r\n" : "HTTP/1.1 401 Unauthorized\r\n";
   AContext.Connection().Write(answer + kFixedLines + kCRLF);
 }
@@ -410,29 +534,27 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   const TOrvaneHTTPHeader& h = ARequest.Header;
   auto context = ConnectionContext(AContext);
   net::TIOHandler& io = AContext.Connection();
-  if (context->Token().empty()) {
-    FillFromQuery(*context, h, true);
-    context->SetChannelName(h.Path.find("/websocket/connectionparams") != std::string::npos
-                                ? "OrvaneSocketConnection"
-                                : "OrvaneSocketResponse");
-  }
-  std::string token = context->Token();
-  std::shared_ptr<IOrvaneSession> session = context->OrvaneSession();
-  if (!token.empty()) {
-    if (session) {
-      if (!TokenEquals(session->GetToken(), token)) {
-        io.Disconnect();
-        return;
-      }
-    } else {
-      session = CheckedSession(AServer.OrvaneBaseClass, context->OrvaneSessionUUID(), token);
-      if (!session) {
-        io.Disconnect();
-        return;
-      }
-      context->SetOrvaneSession(session);
+  FillFromRequest(*context, h, true);
+  context->SetChannelName(h.Path.find("/websocket/connectionparams") != std::string::npos
+                              ? "OrvaneSocketConnection"
+                              : "OrvaneSocketResponse");
+  // Only a page of a live session gets a WebSocket: anything else is
+  // refused before the upgrade.
+  std::shared_ptr<IOrvaneSession> session =
+      CheckedSession(AServer.OrvaneBaseClass, context->OrvaneSessionUUID(), context->Token());
+  if (!session) {
+    try {
+      io.Write(RefusalAnswer("403 Forbidden"));
+    } catch (const net::ESocketError&) {
+      // The browser went away: nobody to tell.
     }
+    io.CloseGracefully();
+    return;
   }
+  context->SetOrvaneSession(session);
+  // The page's browser, proven by the session's credentials: the session's
+  // links serve its key from now on (another tab may have set a new one).
+  if (!h.BrowserKey.empty()) session->SetBrowserKey(h.BrowserKey);
   {
     // Established under the list lock, so a push walking the list sees the
     // connection either before or after, never half set up; the answer is
@@ -441,9 +563,10 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     // send buffer takes these few bytes at once: nobody waits on the lock.
     auto lock = AServer.LockList();
     try {
-      io.Write(std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
-               "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
-               WebSocketAcceptKey(h.SecWebSocketKey) + "\r\n\r\n");
+      io.Write(
+          std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
+          "Connection: Upgrade\r\nSec-WebSocket-Accept: " + WebSocketAcceptKey(h.SecWebSocketKey) +
+          "\r\nSec-WebSocket-Protocol: " + kOrvaneWebSocketProtocol + "\r\n\r\n");
     } catch (const net::ESocketError&) {
       // The browser went away; the connection's loop ends at its first read.
     }
@@ -452,11 +575,9 @@ void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   }
   ++AServer.FWebSockets;
   context->SetCountedWebSocket();
-  if (session) {
-    session->IncOpenedConnections();
-    context->SetCountedSession(session);
-    AServer.NotifyController(TSessionChangeType::sctStabilizedConnectioSession, session);
-  }
+  session->IncOpenedConnections();
+  context->SetCountedSession(session);
+  AServer.NotifyController(TSessionChangeType::sctStabilizedConnectioSession, session);
 }
 
 }  // namespace orvane

@@ -49,17 +49,25 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   std::atomic<size_t> MaxHeadSize{64 * 1024};
   std::atomic<uint64_t> MaxFrameLength{16 * 1024 * 1024};
   std::atomic<uint64_t> MaxContentLength{64 * 1024 * 1024};
+  // What a session's folder keeps of its uploads once their form has them:
+  // the files of the latest uploads, at most this many files and bytes
+  // (the upload just taken always stays). Older ones are removed.
+  std::atomic<size_t> MaxSessionUploadFiles{16};
+  std::atomic<uint64_t> MaxSessionUploadBytes{64 * 1024 * 1024};
   // Milliseconds a connection has, in all, to send its request head, and
   // may wait between pieces of a request body.
   std::atomic<int> RequestTimeout{30000};
-  // An upgraded connection without a session (allowed without a token)
-  // takes only small frames and is closed when no frame arrives within
+  // An upgraded connection without a session (one whose session was taken
+  // from it while it closes) takes only small frames and is closed when no frame arrives within
   // SessionlessIdleTimeout milliseconds.
   std::atomic<uint64_t> SessionlessMaxFrameLength{64 * 1024};
   std::atomic<int> SessionlessIdleTimeout{60000};
-  // Logs the whole text of every received message, tokens and typed values
-  // included: for debugging only. Otherwise only its type, operation name
-  // and length are logged.
+  // The WebSocket connections one page may hold at once (0: no limit): its
+  // main channel and a few short-lived answer channels. One more is closed.
+  std::atomic<unsigned> MaxSocketsPerPage{8};
+  // Logs the whole text of every received message, typed values included
+  // (the page's token and session identifier blanked): for debugging only. Otherwise only its type,
+  // operation name and length are logged.
   std::atomic<bool> LogMessageText{false};
 
   // The session registry consulted by the routes; set by the engine root.
@@ -70,8 +78,18 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   void SetNodeName(const std::string& AName);
   std::string NodeName() const;
   // The proxies whose X-Real-IP header names the browser's address (see
-  // TOrvaneOptions::TrustedProxies). Set before the server starts.
+  // TOrvaneOptions::TrustedProxies). They carry many browsers: the limits
+  // per address do not apply to them. Set before the server starts.
   void SetTrustedProxies(std::vector<std::string> AAddresses);
+  // Origins (as NormalizedOrigin writes them) whose pages may use the
+  // same-origin routes besides the one each request reached (see
+  // OriginAllowed). Set before the server starts.
+  void SetAllowedOrigins(std::vector<std::string> AOrigins);
+  // Whether a request may use a same-origin route (TOrvaneRoute::
+  // SameOriginOnly): it names no Origin (no browser page sent it: browsers
+  // name it on every WebSocket upgrade and on every script's POST), or the
+  // origin it reached (AHeader.ServedOrigin), or an allowed one.
+  bool OriginAllowed(const TOrvaneHTTPHeader& AHeader) const;
   // While set, the server is on its way down: the health answer says so
   // with 503 and a page request gets a short 503 page, so that a proxy
   // takes new browsers elsewhere. Everything else is still served.
@@ -123,6 +141,16 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
   net::TFirstBytesAction DoFirstBytes(net::TContext& AContext, std::string_view AReceived,
                                       size_t AScanned, net::TReply& AReply) override;
   int FirstBytesTimeout() const override { return RequestTimeout; }
+  // An established WebSocket waits for its next frame on the event loop:
+  // an open page holds no thread while it is idle.
+  bool DoPark(net::TContext& AContext) override;
+  // A thread takes the connection once a whole frame has arrived (or one
+  // too long to be taken, which it refuses).
+  net::TFirstBytesAction DoParkedBytes(net::TContext& AContext, std::string_view AReceived,
+                                       size_t AScanned) override;
+  // A connection without a session must send a frame within
+  // SessionlessIdleTimeout.
+  int ParkedTimeout(net::TContext& AContext) override;
   // The message loop's step on an upgraded connection.
   bool InterceptExecute(net::TContext& AContext);
 
@@ -136,22 +164,34 @@ class TOrvaneServerTCP : public net::TCustomTCPServer {
 
   void NotifyController(TSessionChangeType AType, const std::shared_ptr<IOrvaneSession>& ASession);
   // One log line per received message (AMessage null: the message was
-  // refused).
-  void LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage) const;
+  // refused) on the connection of AContext.
+  void LogMessage(const std::string& AText, const TOrvaneWebSocketMessage* AMessage,
+                  const TOrvaneWebSocketContext& AContext) const;
 
-  mutable std::mutex FNodeLock;  // guards the node name and the trusted proxies
+  // guards the node name, the trusted proxies and the allowed origins
+  mutable std::mutex FNodeLock;
   std::string FNodeName;
   std::vector<std::string> FTrustedProxies;
+  std::vector<std::string> FAllowedOrigins;
+  bool FromTrustedProxy(const std::string& APeer) const;
   // The browser's address a trusted proxy gives, or the peer's.
   std::string ClientAddress(const std::string& APeer, const TOrvaneHTTPHeader& AHeader) const;
+  // Fills in what the browser reached (TOrvaneHTTPHeader::ReachedOverTLS
+  // and ServedOrigin): the connection's TLS and the Host header, or what a
+  // trusted proxy says it served.
+  void SetServedOrigin(net::TIOHandler& AIO, TOrvaneHTTPHeader& AHeader) const;
+  // Answers a request refused by OriginAllowed and ends the connection.
+  void RefuseOrigin(net::TIOHandler& AIO, const TOrvaneHTTPHeader& AHeader,
+                    std::string_view ARoute) const;
   std::atomic<size_t> FWebSockets{0};
   TOrvaneStaticFiles FStaticFiles;
   std::shared_ptr<net::TServerIOHandlerSSL> FOpenSSL;
 };
 
-// The WebSocket routes: the upgrade of a page's connection, and the probe
-// of a page that lost it ("HEAD reconnect?token=": 202 while its session
-// lives, 401 otherwise).
+// The WebSocket routes: the upgrade of a page's connection (refused with 403
+// unless it carries a live session's credentials), and the probe of a page
+// that lost it ("HEAD reconnect" with the page's credential headers: 202
+// while its session lives, 401 otherwise).
 void AnswerUpgrade(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
                    net::TContext& AContext);
 void AnswerReconnectProbe(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,

@@ -12,12 +12,18 @@
 #include "orvane/server/Orvane.Server.Multipart.h"
 #include "orvane/server/Orvane.Server.TCP.h"
 #include "orvane/server/Orvane.Session.Work.h"
+#include "platform/core/Log.h"
 
 namespace orvane {
 
 namespace {
 
 const char* const kCRLF = "\r\n";
+
+// What the page is told when its files could not be written: the reason
+// (a path of this machine) goes to the log only.
+const char* const kNotWritten = "Não foi possível gravar os arquivos enviados. Tente novamente.";
+const char* const kNoSession = "Esta página não está mais ligada ao servidor. Recarregue a página.";
 
 // A refused upload: the reason for the page, and the status it goes with.
 struct TUploadRefusal {
@@ -49,7 +55,7 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   const TOrvaneHTTPHeader& h = ARequest.Header;
   const uint64_t maxContent = AServer.MaxContentLength;
   TOrvaneWebSocketContext context;
-  FillFromQuery(context, h, true);
+  FillFromRequest(context, h, true);
   int64_t length = StrToInt64Def(h.ContentLength, 0);
   if (h.Boundary.empty() || length <= 0) return;
   net::TIOHandler& io = AContext.Connection();
@@ -61,7 +67,10 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   }
   auto session =
       CheckedSession(AServer.OrvaneBaseClass, context.OrvaneSessionUUID(), context.Token());
-  if (!session) return;
+  if (!session) {
+    WriteUploadAnswer(io, "403 Forbidden", kNoSession, static_cast<uint64_t>(length), maxContent);
+    return;
+  }
   context.SetOrvaneSession(session);
 
   // The form the files are for, and the limits of the upload its page
@@ -86,10 +95,14 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   if (limits.MaxUploadSize > 0) bound = limits.MaxUploadSize + slack;
   if (limits.MaxFiles > 0 && limits.MaxFileSize > 0)
     bound = std::min(bound, limits.MaxFileSize * static_cast<uint64_t>(limits.MaxFiles) + slack);
+  // With one file allowed, a body beyond the bound is that file too large.
+  const std::string tooLarge =
+      limits.MaxFiles == 1 && !limits.FileTooLargeMessage.empty()
+          ? limits.FileTooLargeMessage
+          : "O tamanho total dos arquivos selecionados excede o limite permitido.";
   if (static_cast<uint64_t>(length) > bound) {
-    WriteUploadAnswer(io, "413 Payload Too Large",
-                      "O tamanho total dos arquivos selecionados excede o limite permitido.",
-                      static_cast<uint64_t>(length), maxContent);
+    WriteUploadAnswer(io, "413 Payload Too Large", tooLarge, static_cast<uint64_t>(length),
+                      maxContent);
     return;
   }
 
@@ -105,6 +118,10 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   auto refuse = [&](const std::string& AStatus, const std::string& AMessage) {
     refusal = {AStatus, AMessage};
     return false;
+  };
+  auto notWritten = [&](const std::exception& AError) {
+    core::LogError("orvane", std::string("arquivo enviado não gravado: ") + AError.what());
+    return refuse("500 Internal Server Error", kNotWritten);
   };
   TMultipartReader::THandlers handlers;
   handlers.OnFileBegin = [&](const std::string& AFileName) {
@@ -126,7 +143,7 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     try {
       writer = std::make_unique<TUploadFileWriter>(session->PathSession(), current);
     } catch (const std::exception& e) {
-      return refuse("500 Internal Server Error", e.what());
+      return notWritten(e);
     }
     return true;
   };
@@ -134,14 +151,16 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     total += AData.size();
     if (limits.MaxFileSize > 0 && writer->Size() + AData.size() > limits.MaxFileSize)
       return refuse("413 Payload Too Large",
-                    "O arquivo " + current + " excede o tamanho máximo permitido.");
+                    !limits.FileTooLargeMessage.empty()
+                        ? limits.FileTooLargeMessage
+                        : "O arquivo " + current + " excede o tamanho máximo permitido.");
     if (limits.MaxUploadSize > 0 && total > limits.MaxUploadSize)
       return refuse("413 Payload Too Large",
                     "O tamanho total dos arquivos selecionados excede o limite permitido.");
     try {
       writer->Write(AData);
     } catch (const std::exception& e) {
-      return refuse("500 Internal Server Error", e.what());
+      return notWritten(e);
     }
     return true;
   };
@@ -149,7 +168,7 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
     try {
       saved.push_back(writer->Close());
     } catch (const std::exception& e) {
-      return refuse("500 Internal Server Error", e.what());
+      return notWritten(e);
     }
     writer.reset();
     return true;
@@ -186,19 +205,25 @@ void AnswerUpload(TOrvaneServerTCP& AServer, TOrvaneHTTPRequest& ARequest,
   // DoUploadFile: the form's handler runs in a unit of the session's work,
   // like every other form call. The files go to the form they were sent
   // for, if it is still on the page.
+  // A form whose handler fails has not taken the files.
   bool delivered = false;
-  {
+  try {
     TOrvaneSessionWork work(*session);
     if (IOrvaneForm* form = session->ActiveFormByFormUUID(formUUID)) {
       delivered = true;
       form->DoUpload(saved);
     }
+  } catch (...) {
+    discard();
+    throw;
   }
   if (!delivered) {
     discard();
     WriteUploadAnswer(io, "409 Conflict", "A página mudou antes do envio terminar.", 0, 0);
     return;
   }
+  // The session's folder keeps the latest uploads only.
+  session->KeepUploadedFiles(saved, AServer.MaxSessionUploadFiles, AServer.MaxSessionUploadBytes);
   io.Write(std::string("HTTP/1.1 200 OK\r\n") + kFixedLines + kCRLF);
 }
 

@@ -56,6 +56,29 @@ int CloseAbandonedSessions(TOrvaneBaseClass& ARoot, std::chrono::seconds ATimeou
   return static_cast<int>(abandoned.size());
 }
 
+int CloseIdleAnonymousSessions(TOrvaneBaseClass& ARoot, std::chrono::seconds ATimeout) {
+  std::vector<std::shared_ptr<IOrvaneSession>> idle;
+  auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::recursive_mutex> g(ARoot.CriticalSession);
+    for (const auto& [uuid, session] : ARoot.GetSessions()) {
+      if (!session || session->Closing() || session->LoggedIn()) continue;
+      auto since = session->LastActivity();
+      if (since != std::chrono::steady_clock::time_point::max() && now - since > ATimeout)
+        idle.push_back(session);
+    }
+  }
+  for (const auto& session : idle) {
+    try {
+      session->Close();
+    } catch (const std::exception& e) {
+      core::LogError("OrvaneSession",
+                     std::string("falha em fechar sessão sem login ociosa: ") + e.what());
+    }
+  }
+  return static_cast<int>(idle.size());
+}
+
 int CloseAllSessions(TOrvaneBaseClass& ARoot) {
   std::vector<std::shared_ptr<IOrvaneSession>> all;
   {

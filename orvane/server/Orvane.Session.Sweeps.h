@@ -1,5 +1,6 @@
 // The sweeps over the engine root's session table: the expired sessions, the
-// sessions whose page went away, and every session when the server stops.
+// sessions whose page went away, the anonymous sessions left idle, and every
+// session when the server stops.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,12 @@ int CloseExpiredSessions(TOrvaneBaseClass& ARoot);
 // come back. Returns how many were closed. The engine root runs it while
 // its server is started (option AbandonedSessionTimeout).
 int CloseAbandonedSessions(TOrvaneBaseClass& ARoot, std::chrono::seconds ATimeout);
+
+// Closes every anonymous session (nobody logged in to it) whose page has
+// sent no message for longer than ATimeout, its WebSocket open or not.
+// Returns how many were closed. The engine root runs it while its server is
+// started (option AnonymousIdleTimeout).
+int CloseIdleAnonymousSessions(TOrvaneBaseClass& ARoot, std::chrono::seconds ATimeout);
 
 // Closes every session of the table, as a server about to stop does: each
 // one's handlers and notices run, its forms and data module go (detaching

@@ -48,9 +48,16 @@ bool TOrvaneSessionThread::Running() const {
   return FRunning;
 }
 
-void TOrvaneSessionThread::SetRunning() {
+bool TOrvaneSessionThread::SetRunning() {
   std::lock_guard<std::mutex> g(FLock);
+  if (FEnded) return false;
   FRunning = true;
+  return true;
+}
+
+bool TOrvaneSessionThread::Ended() const {
+  std::lock_guard<std::mutex> g(FLock);
+  return FEnded;
 }
 
 void TOrvaneSessionThread::Exec(std::shared_ptr<TOrvaneSessionThreadProc> AProc) {
@@ -100,8 +107,15 @@ void TOrvaneSessionThread::Execute() {
     std::shared_ptr<TOrvaneSessionThreadProc> item;
     {
       std::unique_lock<std::mutex> l(FLock);
-      FWake.wait(l, [&] { return FProc != nullptr || FStop; });
+      FWake.wait_for(l, std::chrono::seconds(kIdleSeconds),
+                     [&] { return FProc != nullptr || FStop; });
       if (FStop) break;
+      if (!FProc) {
+        // Chosen but not handed its item yet: the item is on its way.
+        if (FRunning) continue;
+        FEnded = true;
+        break;
+      }
       item = FProc;
     }
     if (item->FWait) {
@@ -126,11 +140,16 @@ void TOrvaneSessionThread::Execute() {
     Finish(item);
   }
   std::shared_ptr<TOrvaneSessionThreadProc> pending;
+  bool ended;
   {
     std::lock_guard<std::mutex> g(FLock);
     pending = FProc;
+    ended = FEnded;
   }
   if (pending) Finish(pending);
+  // Out of the pool: its id is no longer the session's, and nobody joins it
+  // (the last reference, this thread's own, lets it go).
+  if (ended) FRawSession->ForgetThread(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,19 +215,18 @@ void TOrvaneSession::Dispatch(bool AWait, std::function<void()> AProc, bool AFor
   {
     std::lock_guard<std::mutex> g(FCriticalThreadSession);
     if (!FThreadsStopped.load()) {
+      // Marked before the lock is released, so no other caller picks it.
       for (const auto& t : FThreads)
-        if (!t->Running()) {
+        if (!t->Running() && t->SetRunning()) {
           thread = t;
           break;
         }
       if (!thread) {
-        thread = std::make_shared<TOrvaneSessionThread>(weak_from_this(), this,
-                                                        static_cast<int>(FThreads.size()) + 1);
+        thread = std::make_shared<TOrvaneSessionThread>(weak_from_this(), this, NextThreadLevel());
         thread->Start();
         FThreads.push_back(thread);
+        thread->SetRunning();
       }
-      // Marked before the lock is released, so no other caller picks it.
-      thread->SetRunning();
     }
   }
   if (!thread) return;
@@ -218,6 +236,26 @@ void TOrvaneSession::Dispatch(bool AWait, std::function<void()> AProc, bool AFor
     TOrvaneFormsGuardLoan loan(FWork);
     thread->WaitFor(item);
   }
+}
+
+int TOrvaneSession::NextThreadLevel() const {
+  // The lowest level free: a pool that shrank while idle numbers its
+  // threads from 1 again.
+  int level = 1;
+  while (std::any_of(FThreads.begin(), FThreads.end(),
+                     [&](const auto& t) { return t->ThreadLevel() == level; }))
+    ++level;
+  return level;
+}
+
+void TOrvaneSession::ForgetThread(TOrvaneSessionThread* AThread) {
+  std::shared_ptr<TOrvaneSessionThread> last;  // released after the lock
+  std::lock_guard<std::mutex> g(FCriticalThreadSession);
+  auto it = std::find_if(FThreads.begin(), FThreads.end(),
+                         [&](const auto& t) { return t.get() == AThread; });
+  if (it == FThreads.end()) return;
+  last = std::move(*it);
+  FThreads.erase(it);
 }
 
 std::vector<std::pair<int, bool>> TOrvaneSession::ThreadStates() const {

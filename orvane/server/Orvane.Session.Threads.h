@@ -22,7 +22,9 @@ struct TOrvaneSessionThreadProc {
 };
 
 // A worker thread of a session. It sleeps on a condition variable until work
-// is handed to it or it is stopped: an idle session's threads never wake.
+// is handed to it or it is stopped: an idle session's threads never wake. A
+// thread left without work for kIdleSeconds ends (the session makes a new
+// one when work comes), so an idle page holds no thread.
 class TOrvaneSessionThread : public std::enable_shared_from_this<TOrvaneSessionThread> {
  public:
   TOrvaneSessionThread(std::weak_ptr<TOrvaneSession> ASession, TOrvaneSession* ARawSession,
@@ -43,7 +45,11 @@ class TOrvaneSessionThread : public std::enable_shared_from_this<TOrvaneSessionT
   std::thread::id ThreadID() const { return FThreadID; }
   // Running: marked when chosen, cleared when its work item is over.
   bool Running() const;
-  void SetRunning();
+  // Marks the thread running; false when it has ended for lack of work.
+  bool SetRunning();
+  bool Ended() const;
+
+  static constexpr int kIdleSeconds = 5;
 
  private:
   void Execute();
@@ -61,6 +67,7 @@ class TOrvaneSessionThread : public std::enable_shared_from_this<TOrvaneSessionT
   std::shared_ptr<TOrvaneSessionThreadProc> FProc;
   bool FRunning = false;
   bool FStop = false;
+  bool FEnded = false;  // ended for lack of work: never chosen again
   std::thread FThread;
 };
 

@@ -173,8 +173,14 @@ void TOrvaneSession::RenewExpireDate() {
   {
     std::lock_guard<std::mutex> g(FExpireLock);
     FExpireDate = std::chrono::system_clock::now() + std::chrono::seconds(lifetime);
+    FLastActivity = std::chrono::steady_clock::now();
   }
   Notify(TSessionChangeType::sctActiveSession);
+}
+
+std::chrono::steady_clock::time_point TOrvaneSession::LastActivity() const {
+  std::lock_guard<std::mutex> g(FExpireLock);
+  return FLastActivity;
 }
 
 std::map<std::string, std::string> TOrvaneSession::GetFileDownloads() const {
@@ -288,18 +294,37 @@ void TOrvaneSession::ExecJS(const std::string& AScriptJS) {
   root->OrvaneServerTCP().SendWebSocketMessage(text, FToken, FUUID);
 }
 
-// A download key is a credential of one file: drawn at random, never reused
-// while the session keeps it.
+// A download key is a credential of one file: drawn at random (32 letters,
+// over 180 bits), never reused while the session keeps it. The link holds
+// nothing else: it cannot act as the session, and it serves only the
+// session's browser (BrowserKey).
 std::string TOrvaneSession::AddFileDownload(const std::string& AFullFilePath) {
   std::error_code ec;
   if (AFullFilePath.empty() || !fs::is_regular_file(AFullFilePath, ec)) return "";
-  std::string key = GenerateRandomJustString(17);
+  constexpr int kKeyLength = 32;
+  std::string key = GenerateRandomJustString(kKeyLength);
   {
     std::lock_guard<std::mutex> g(FDownloadsLock);
-    while (FFileDownloads.count(key) != 0) key = GenerateRandomJustString(17);
+    while (FFileDownloads.count(key) != 0) key = GenerateRandomJustString(kKeyLength);
     FFileDownloads[key] = AFullFilePath;
   }
-  return "/vexlo/download?file=" + key + "&token=" + FToken + "&orvanesession=" + FUUID;
+  return "/vexlo/download?file=" + key;
+}
+
+std::string TOrvaneSession::FileDownload(const std::string& AKey) const {
+  std::lock_guard<std::mutex> g(FDownloadsLock);
+  auto it = FFileDownloads.find(AKey);
+  return it == FFileDownloads.end() ? std::string() : it->second;
+}
+
+std::string TOrvaneSession::BrowserKey() const {
+  std::lock_guard<std::mutex> g(FDownloadsLock);
+  return FBrowserKey;
+}
+
+void TOrvaneSession::SetBrowserKey(const std::string& AKey) {
+  std::lock_guard<std::mutex> g(FDownloadsLock);
+  FBrowserKey = AKey;
 }
 
 void TOrvaneSession::RemoveFileDownload(const std::string& AURL) {
@@ -311,6 +336,33 @@ void TOrvaneSession::RemoveFileDownload(const std::string& AURL) {
       at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
   std::lock_guard<std::mutex> g(FDownloadsLock);
   FFileDownloads.erase(key);
+}
+
+void TOrvaneSession::KeepUploadedFiles(const std::vector<std::string>& AFiles, size_t AMaxFiles,
+                                       uint64_t AMaxBytes) {
+  std::vector<std::pair<std::string, uint64_t>> added;
+  for (const std::string& file : AFiles) {
+    std::error_code ec;
+    uint64_t size = fs::file_size(file, ec);
+    added.emplace_back(file, ec ? 0 : size);
+  }
+  std::vector<std::string> gone;
+  {
+    std::lock_guard<std::mutex> g(FUploadsLock);
+    FUploads.insert(FUploads.end(), added.begin(), added.end());
+    uint64_t bytes = 0;
+    for (const auto& [file, size] : FUploads) bytes += size;
+    // The oldest go first; the files just added are never among them.
+    while (FUploads.size() > added.size() && (FUploads.size() > AMaxFiles || bytes > AMaxBytes)) {
+      bytes -= FUploads.front().second;
+      gone.push_back(std::move(FUploads.front().first));
+      FUploads.pop_front();
+    }
+  }
+  for (const std::string& file : gone) {
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
 }
 
 void TOrvaneSession::SendFile(const std::string& AFullFilePath, bool AOpenOnFinishDownload,

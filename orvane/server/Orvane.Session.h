@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,8 +76,9 @@ void SetOrvaneSessionLanguageSource(TOrvaneLanguageSource ASource);
 //                           the setting of FClosing
 //   FFormsLock              FVexloBaseClass, FVexloForms
 //   FDataLock               FVexloInstance, FIOrvaneCallBacks, FData
-//   FDownloadsLock          FFileDownloads
-//   FExpireLock             FExpireDate
+//   FDownloadsLock          FFileDownloads, FBrowserKey
+//   FUploadsLock            FUploads
+//   FExpireLock             FExpireDate, FLastActivity
 //   FConnectionsLock        the changes of FOpenedConnections, FUnconnectedSince
 //   FLanguageLock           FLanguage
 //   FInfoConnection's lock  the browser facts
@@ -121,12 +123,17 @@ class TOrvaneSession : public core::TComponent,
 
   std::string PathSession() const override { return FPathSession; }
   std::map<std::string, std::string> GetFileDownloads() const override;
+  void KeepUploadedFiles(const std::vector<std::string>& AFiles, size_t AMaxFiles,
+                         uint64_t AMaxBytes) override;
   IOrvaneForm* GetActiveForm() override;
 
   unsigned OpenedConnections() const override { return FOpenedConnections.load(); }
   void IncOpenedConnections() override;
   void DecOpenedConnections() override;
   std::chrono::steady_clock::time_point UnconnectedSince() const override;
+  bool LoggedIn() const override { return FLoggedIn.load(); }
+  void SetLoggedIn() override { FLoggedIn = true; }
+  std::chrono::steady_clock::time_point LastActivity() const override;
 
   IOrvaneVexloClass* GetVexloBaseClass() const override;
   void SetVexloBaseClass(IOrvaneVexloClass* AValue) override;
@@ -141,6 +148,9 @@ class TOrvaneSession : public core::TComponent,
   void ExecJS(const std::string& AScriptJS) override;
   std::string AddFileDownload(const std::string& AFullFilePath) override;
   void RemoveFileDownload(const std::string& AURL) override;
+  std::string FileDownload(const std::string& AKey) const override;
+  std::string BrowserKey() const override;
+  void SetBrowserKey(const std::string& AKey) override;
   void SendFile(const std::string& AFullFilePath, bool AOpenOnFinishDownload,
                 const std::string& AWebFileName) override;
   IOrvaneForm* ActiveFormByFormUUID(const std::string& AFormUUID) override;
@@ -185,6 +195,10 @@ class TOrvaneSession : public core::TComponent,
   friend class TOrvaneSessionThread;
   // The async hand-off of a non-waited item (runs on a new thread).
   void RunAsync(std::function<void()> AProc, int ALevel);
+  // A worker thread that ended for lack of work leaves the pool.
+  void ForgetThread(TOrvaneSessionThread* AThread);
+  // The level of a new worker thread (under FCriticalThreadSession).
+  int NextThreadLevel() const;
   // The destruction steps; runs once.
   void Destroy();
   void Notify(TSessionChangeType AType);
@@ -195,8 +209,10 @@ class TOrvaneSession : public core::TComponent,
   std::string FUUID;
   std::string FCallBackID;
   TOrvaneDateTime FCreateDate;
-  mutable std::mutex FExpireLock;  // FExpireDate
+  mutable std::mutex FExpireLock;  // FExpireDate, FLastActivity
   TOrvaneDateTime FExpireDate;
+  std::chrono::steady_clock::time_point FLastActivity = std::chrono::steady_clock::now();
+  std::atomic<bool> FLoggedIn{false};
   std::atomic<bool> FExpire{true};
   std::shared_ptr<IOrvaneVexloInstance> FVexloInstance;
   TOrvaneBaseClass* FOrvaneBaseClass;
@@ -210,8 +226,12 @@ class TOrvaneSession : public core::TComponent,
   mutable std::mutex FLockNameLock;  // FLockName, FLockReleased, setting FClosing
   std::condition_variable FLockReleased;
   std::vector<std::shared_ptr<TLockEntry>> FLockName;
-  mutable std::mutex FDownloadsLock;  // FFileDownloads
+  mutable std::mutex FDownloadsLock;  // FFileDownloads, FBrowserKey
   std::map<std::string, std::string> FFileDownloads;
+  std::string FBrowserKey;
+  mutable std::mutex FUploadsLock;  // FUploads
+  // The uploaded files the folder keeps, the oldest first, with their sizes.
+  std::deque<std::pair<std::string, uint64_t>> FUploads;
   std::atomic<bool> FClosing{false};
   std::atomic<bool> FDestroyingSession{false};
   std::atomic<bool> FThreadsStopped{false};

@@ -142,4 +142,25 @@ std::string CurrentExceptionText() {
   }
 }
 
+void TLogThrottle::Log(TLogLevel ALevel, std::string_view AArea, std::string_view AMessage) {
+  size_t held;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    auto now = std::chrono::steady_clock::now();
+    if (FLast != std::chrono::steady_clock::time_point{} && now - FLast < FInterval) {
+      ++FHeld;
+      return;
+    }
+    FLast = now;
+    held = FHeld;
+    FHeld = 0;
+  }
+  if (held == 0)
+    core::Log(ALevel, AArea, AMessage);
+  else
+    core::Log(
+        ALevel, AArea,
+        std::string(AMessage) + " (e mais " + std::to_string(held) + " desde o último aviso)");
+}
+
 }  // namespace core

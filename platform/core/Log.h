@@ -4,6 +4,9 @@
 // no session identifier, no typed value.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,5 +47,20 @@ inline void LogDebug(std::string_view AArea, std::string_view AMessage) {
 // The message of the exception being handled, for a catch (...) block that
 // logs: "exceção desconhecida" when it is not a std::exception.
 std::string CurrentExceptionText();
+
+// A line that may come many times a second (a refusal under attack): written
+// at most once per interval, with the number of those held back since.
+class TLogThrottle {
+ public:
+  explicit TLogThrottle(std::chrono::seconds AInterval = std::chrono::seconds(10))
+      : FInterval(AInterval) {}
+  void Log(TLogLevel ALevel, std::string_view AArea, std::string_view AMessage);
+
+ private:
+  std::mutex FLock;
+  const std::chrono::seconds FInterval;
+  std::chrono::steady_clock::time_point FLast{};
+  size_t FHeld = 0;
+};
 
 }  // namespace core

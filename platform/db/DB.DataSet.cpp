@@ -471,6 +471,46 @@ std::string TDataSet::RowDisplayText(int ARecNo, const TField& AField) const {
   return AField.DisplayTextOf(RowValue(ARecNo, AField));
 }
 
+TValue TDataSet::StoredRowValue(int ARecNo, const TField& AField) const {
+  CheckOwnField(AField);
+  if (AField.FieldKind == TFieldKind::fkLookup) {
+    TField* key = FindField(AField.KeyFields);
+    return key && key != &AField ? LookupValueOf(AField, StoredRowValue(ARecNo, *key)) : TValue{};
+  }
+  bool edited;
+  const TRecord* r = RowOf(ARecNo, edited);
+  return r ? r->Get(AField.Index(), AField.DataType()) : TValue{};
+}
+
+std::string TDataSet::StoredRowText(int ARecNo, const TField& AField) const {
+  return AField.TextOf(StoredRowValue(ARecNo, AField));
+}
+
+std::vector<TField*> TDataSet::PendingFields() const {
+  std::vector<TField*> fields;
+  if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return fields;
+  std::vector<TValue> start;
+  if (FState == TDataSetState::dsEdit)
+    start = FRows[FView[FCursor]].Decode(FieldTypes());
+  else
+    start = FInsertStart;
+  auto add = [&](TField* f) {
+    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
+  };
+  for (const auto& f : FFields) {
+    if (f->FieldKind == TFieldKind::fkLookup) continue;
+    size_t i = static_cast<size_t>(f->Index());
+    if (i < FBuffer.size() && i < start.size() && !(FBuffer[i] == start[i])) add(f.get());
+  }
+  for (TDataSource* ds : FDataSources)
+    for (TDataLink* l : ds->FLinks)
+      if (auto* fl = dynamic_cast<TFieldDataLink*>(l); fl && fl->IsModified() && fl->Field())
+        add(fl->Field());
+  std::sort(fields.begin(), fields.end(),
+            [](const TField* a, const TField* b) { return a->Index() < b->Index(); });
+  return fields;
+}
+
 const TRecord* TDataSet::CurrentRecord() const {
   if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return nullptr;
   if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return nullptr;
@@ -541,6 +581,7 @@ void TDataSet::StartInsert(bool AAppend) {
   if (OnNewRecord) OnNewRecord(*this);
   // Values a new record starts with are no change of the user's.
   FModified = false;
+  FInsertStart = FBuffer;
   DataEvent(TDataEvent::deDataSetChange);
   if (AfterInsert) AfterInsert(*this);
 }

@@ -104,6 +104,18 @@ class TDataSet : public core::TComponent {
   // AField.AsString() / AField.DisplayText() of that row.
   std::string RowText(int ARecNo, const TField& AField) const;
   std::string RowDisplayText(int ARecNo, const TField& AField) const;
+  // A row as it is stored (as read, or as last posted): the pending edit of
+  // that row is not seen. For lists of saved choices, which must not show
+  // what someone is still typing.
+  TValue StoredRowValue(int ARecNo, const TField& AField) const;
+  std::string StoredRowText(int ARecNo, const TField& AField) const;
+
+  // The fields a pending edit or insert changes: those whose value in the
+  // record differs from the stored row (for an insert, from the values the
+  // new record started with), and those a data-aware control has changed
+  // without writing them into the record yet. Empty unless editing or
+  // inserting. Reads only: nothing is written, nothing fires.
+  std::vector<TField*> PendingFields() const;
 
   void Append();
   void Insert();
@@ -204,7 +216,8 @@ class TDataSet : public core::TComponent {
   bool FEof = true;
   bool FBof = true;
   TDataSetState FState = TDataSetState::dsInactive;
-  std::vector<TValue> FBuffer;  // the record being edited or inserted
+  std::vector<TValue> FBuffer;       // the record being edited or inserted
+  std::vector<TValue> FInsertStart;  // the values an inserted record started with
   bool FModified = false;
   int FInsertAt = -1;  // row index the inserted record goes before (-1: end)
   std::string FFilter;

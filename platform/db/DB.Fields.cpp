@@ -8,11 +8,14 @@
 
 namespace db {
 
+std::string InvalidValueMessage(const TField& AField, const std::string& AText) {
+  return "'" + AText + "' não é um valor válido para o campo " + Quoted(AField.GetDisplayLabel());
+}
+
 namespace {
 
 EDatabaseError ConversionError(const TField& f, const std::string& text) {
-  return EDatabaseError("'" + text + "' não é um valor válido para o campo " +
-                        Quoted(f.GetDisplayLabel()));
+  return EDatabaseError(InvalidValueMessage(f, text));
 }
 
 }  // namespace

@@ -93,4 +93,9 @@ class TField {
   int FIndex = -1;
 };
 
+// The refusal of a text that is not a value of the field's type ("'abc' não
+// é um valor válido para o campo 'Quantidade'"), as the field's own
+// conversion words it.
+std::string InvalidValueMessage(const TField& AField, const std::string& AText);
+
 }  // namespace db

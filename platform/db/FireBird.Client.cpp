@@ -24,18 +24,6 @@ std::string StatusText(const IStatus* AStatus) {
   return Win1252ToUtf8(s);
 }
 
-bool IsConcurrentChange(const IStatus* AStatus) {
-  constexpr intptr_t kDeadlock = 335544336, kLockConflict = 335544345, kUpdateConflict = 335544451;
-  const intptr_t* v = const_cast<IStatus*>(AStatus)->getErrors();
-  while (v && *v != isc_arg_end) {
-    if (v[0] == isc_arg_gds &&
-        (v[1] == kDeadlock || v[1] == kLockConflict || v[1] == kUpdateConflict))
-      return true;
-    v += v[0] == isc_arg_cstring ? 3 : 2;  // a counted string has a length and a pointer
-  }
-  return false;
-}
-
 // ISC dates count days from 1858-11-17; TDateTime from 1899-12-30.
 constexpr int kIscDateOffset = 15018;
 
@@ -196,7 +184,7 @@ void ExecuteCommitted(IAttachment* AAtt, const std::string& ASQL,
   TRef<IStatement> stmt(
       AAtt->prepare(&st, tra.Get(), 0, Utf8ToWin1252(ASQL).c_str(), SQL_DIALECT_V6, 0));
   stmt->execute(&st, tra.Get(), in.Meta, in.Meta ? in.Buffer.data() : nullptr, nullptr, nullptr);
-  tra.Commit();
+  CommitWrite(tra);
 }
 
 TFieldType TypeOfColumn(const TColumn& c) {
@@ -331,6 +319,21 @@ TValue ReadColumn(const TColumn& c, const unsigned char* buf, IAttachment* AAtt,
 
 void Detach(IAttachment* AAtt) {
   if (!Succeeds([&](CheckStatusWrapper* w) { AAtt->detach(w); })) AAtt->release();
+}
+
+IAttachment* Attach(const TConnectionParams& AParams, const std::string& AWhere) {
+  // A server that is not there must not hold a session's thread for the
+  // client's default three minutes.
+  constexpr int kConnectTimeoutSeconds = 15;
+  TStatus st;
+  IUtil* util = Master()->getUtilInterface();
+  TRef<IXpbBuilder> dpb(util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+  dpb->insertString(&st, isc_dpb_user_name, AParams.User_Name.c_str());
+  if (!AParams.Password.empty()) dpb->insertString(&st, isc_dpb_password, AParams.Password.c_str());
+  dpb->insertString(&st, isc_dpb_lc_ctype, AParams.CharacterSet.c_str());
+  dpb->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+  TRef<IProvider> prov(Master()->getDispatcher());
+  return prov->attachDatabase(&st, AWhere.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
 }
 
 }  // namespace db

@@ -5,13 +5,12 @@
 
 #include <firebird/Interface.h>
 
-#include <chrono>
-#include <random>
+#include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/db/FireBird.Errors.h"
 #include "platform/db/FireBird.h"
 
 namespace db {
@@ -68,45 +67,41 @@ class EConcurrentChange : public EDatabaseError {
   using EDatabaseError::EDatabaseError;
 };
 
-// True when the status names a record changed or locked by another
-// transaction: isc_deadlock, isc_lock_conflict or isc_update_conflict.
-bool IsConcurrentChange(const Firebird::IStatus* AStatus);
+class TTransaction;
 
-// Calls F, turning Firebird's exceptions into EDatabaseError with AContext
-// in front of the server's message.
-template <class F>
-auto Guard(const std::string& AContext, F&& AFunc) -> decltype(AFunc()) {
-  try {
-    return AFunc();
-  } catch (const Firebird::FbException& e) {
-    const std::string head = AContext.empty() ? std::string() : AContext + ":\n";
-    if (IsConcurrentChange(e.getStatus()))
-      throw EConcurrentChange(head +
-                              "outro usuário gravou este registro ao mesmo tempo. Tente de novo.");
-    throw EDatabaseError(head + StatusText(e.getStatus()));
-  }
-}
+// What a statement run on a connection is: what it does (for the person's
+// message when the database is down), who runs it (for the log) and the
+// labels of its columns (for a message naming one).
+struct TOperation {
+  TWork Work = TWork::Read;
+  std::string Name;
+  TLabelOf LabelOf;
+};
 
-// Guard for a write that is one statement in a transaction of its own.
-// When another transaction changed the same record at the same moment, the
-// write is run again in a new transaction, as if it had come a moment
-// later (what two clerks saving one after the other would get).
-template <class F>
-void GuardWrite(const std::string& AContext, F&& AWrite) {
-  constexpr int kAttempts = 5;
-  thread_local std::minstd_rand random(std::random_device{}());
-  for (int attempt = 1;; ++attempt) {
-    try {
-      Guard(AContext, AWrite);
-      return;
-    } catch (const EConcurrentChange&) {
-      if (attempt == kAttempts) throw;
-    }
-    // Writers that met each other do not meet again at once.
-    std::uniform_int_distribution<int> pause(5, 20 * attempt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-  }
-}
+// Runs ACall with the connection's attachment, attaching first when the
+// connection lost its last one. The server's errors become EDatabaseError
+// with the mapped message; the server's own text goes to the log.
+//
+// When the attachment turns out broken (the server restarted, the network
+// dropped it), it is dropped and ACall runs once more on a new one: a read
+// reads again, and a write that had not reached its commit was never done
+// (a transaction dies with its attachment). A write whose commit went
+// unanswered is not run again (CommitWrite). When no attachment can be
+// made, EConnectionLost says that AOp's work was not done.
+void RunAttached(TConnection& ACon, const TOperation& AOp,
+                 const std::function<void(Firebird::IAttachment*)>& ACall);
+
+// RunAttached for a write that is one statement in a transaction of its
+// own. When another transaction changed the same record at the same
+// moment, the write is run again in a new transaction, as if it had come a
+// moment later (what two clerks saving one after the other would get).
+void RunWrite(TConnection& ACon, const TOperation& AOp,
+              const std::function<void(Firebird::IAttachment*)>& AWrite);
+
+// Commits a write. A connection that breaks now leaves it unknown whether
+// the server committed: EConnectionLost says so, and the write is not run
+// again.
+void CommitWrite(TTransaction& ATra);
 
 // ISC dates count days from 1858-11-17; TDateTime from 1899-12-30.
 void ToIscTimestamp(TDateTime AValue, ISC_DATE& ADate, ISC_TIME& ATime);
@@ -162,7 +157,7 @@ void BuildInput(Firebird::IAttachment* AAtt, Firebird::ITransaction* ATra,
                 const std::vector<std::pair<TFieldType, TValue>>& AValues, TMessage& AMsg);
 
 // Runs a statement that returns no rows in a write transaction of its own and
-// commits it.
+// commits it (CommitWrite).
 void ExecuteCommitted(Firebird::IAttachment* AAtt, const std::string& ASQL,
                       const std::vector<std::pair<TFieldType, TValue>>& AParams);
 
@@ -187,9 +182,15 @@ TValue ReadColumn(const TColumn& c, const unsigned char* buf, Firebird::IAttachm
 // Detaches, or at least frees, an attachment whose server may be gone.
 void Detach(Firebird::IAttachment* AAtt);
 
-// What a connection holds of the client library.
+// A new attachment made with AParams (throws Firebird::FbException).
+Firebird::IAttachment* Attach(const TConnectionParams& AParams, const std::string& AWhere);
+
+// What a connection holds of the client library. Lost: the server dropped
+// the attachment while the connection was open; the next statement
+// attaches anew.
 struct TConnection::TImpl {
   Firebird::IAttachment* Attachment = nullptr;
+  bool Lost = false;
 };
 
 }  // namespace db

@@ -116,6 +116,13 @@ TConnection& TQuery::CheckConnection() const {
   return *FConnection;
 }
 
+TOperation TQuery::Operation(TWork AWork) const {
+  return {AWork, Name(), [this](const std::string& AColumn) {
+            TField* f = FindField(AColumn);
+            return f ? f->GetDisplayLabel() : std::string();
+          }};
+}
+
 std::vector<std::pair<TFieldType, TValue>> TQuery::ParamValues(
     const std::vector<std::string>& ANames) {
   std::vector<std::pair<TFieldType, TValue>> values;
@@ -180,9 +187,11 @@ void TQuery::FetchRows(const std::string& ASQL,
                        const std::vector<std::pair<TFieldType, TValue>>& AParams,
                        std::vector<TRecord>& ARows) {
   TConnection& con = CheckConnection();
-  Guard(Name() + ": erro ao abrir a consulta", [&] {
+  const size_t before = ARows.size();
+  RunAttached(con, Operation(TWork::Read), [&](IAttachment* att) {
+    // A read run again after a new attachment starts over.
+    ARows.erase(ARows.begin() + static_cast<std::ptrdiff_t>(before), ARows.end());
     TStatus st;
-    IAttachment* att = con.Impl().Attachment;
     TTransaction tra(att, false);
     TMessage in;
     BuildInput(att, tra.Get(), AParams, in);
@@ -341,8 +350,7 @@ void TQuery::InternalPost(const std::vector<TValue>* AOld, std::vector<TValue>& 
   if (!returning.empty()) sql += " RETURNING " + returning;
 
   std::vector<TValue> stored;
-  GuardWrite(Name() + ": erro ao gravar o registro", [&] {
-    IAttachment* att = con.Impl().Attachment;
+  RunWrite(con, Operation(TWork::Post), [&](IAttachment* att) {
     TTransaction tra(att, true);
     std::vector<TValue> out;
     unsigned touched = ExecuteOneRow(att, tra.Get(), sql, params, returned, out);
@@ -355,7 +363,7 @@ void TQuery::InternalPost(const std::vector<TValue>* AOld, std::vector<TValue>& 
           throw ERecordChanged(ERecordChanged::rcChanged);
     }
     stored.assign(out.begin() + static_cast<long>(next), out.end());
-    tra.Commit();
+    CommitWrite(tra);
   });
   for (size_t k = 0; k < readBack.size() && k < stored.size(); ++k)
     AValues[static_cast<size_t>(readBack[k]->Index())] = stored[k];
@@ -386,22 +394,22 @@ void TQuery::InternalDelete(const std::vector<TValue>& AValues) {
   if (params.empty())
     throw EDatabaseError(Name() + ": não há campo chave para identificar o registro");
   if (!returning.empty()) sql += " RETURNING " + returning;
-  GuardWrite(Name() + ": erro ao excluir o registro", [&] {
-    IAttachment* att = con.Impl().Attachment;
+  RunWrite(con, Operation(TWork::Delete), [&](IAttachment* att) {
     TTransaction tra(att, true);
     std::vector<TValue> out;
     if (ExecuteOneRow(att, tra.Get(), sql, params, checked, out) > 0)
       for (size_t k = 0; k < checked.size(); ++k)
         if (out.at(k) != AValues[static_cast<size_t>(checked[k]->Index())])
           throw ERecordChanged(ERecordChanged::rcChangedNotDeleted);
-    tra.Commit();
+    CommitWrite(tra);
   });
 }
 
 void TQuery::ValidateFieldValue(const TField& AField, const TValue& AValue) {
   auto s = std::get_if<std::string>(&AValue);
   if (!s) return;
-  std::string encoded = Utf8ToWin1252(*s);  // throws for text WIN1252 cannot hold
+  // Throws for text WIN1252 cannot hold, naming the field.
+  std::string encoded = Utf8ToWin1252(*s, AField.GetDisplayLabel());
   if (AField.Size() > 0 && AField.DataType() == TFieldType::ftString &&
       encoded.size() > static_cast<size_t>(AField.Size()))
     throw EDatabaseError("O campo '" + AField.GetDisplayLabel() + "' aceita no máximo " +
@@ -414,8 +422,8 @@ void TQuery::ExecSQL() {
   std::vector<std::string> names;
   std::string sql = ParseSqlParams(FSQL.Text(), names);
   auto params = ParamValues(names);
-  Guard(Name() + ": erro ao executar o comando",
-        [&] { ExecuteCommitted(con.Impl().Attachment, sql, params); });
+  RunAttached(con, Operation(TWork::Exec),
+              [&](IAttachment* att) { ExecuteCommitted(att, sql, params); });
 }
 
 }  // namespace db

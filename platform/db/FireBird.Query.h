@@ -15,6 +15,8 @@
 namespace db {
 
 class TConnection;
+struct TOperation;
+enum class TWork;
 
 enum class TParamType { ptInput, ptOutput };
 
@@ -88,6 +90,8 @@ class TQuery : public TDataSet {
   friend class TConnection;
   void SQLChanged();
   TConnection& CheckConnection() const;
+  // A statement of this query, for its messages and the log.
+  TOperation Operation(TWork AWork) const;
   std::vector<TField*> KeyFields() const;
   // Runs a SELECT (positional parameters) and appends its rows to ARows,
   // each column in the field of its name; defines the fields from the

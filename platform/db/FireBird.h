@@ -27,6 +27,14 @@ struct TConnectionParams {
   std::string CharacterSet = "WIN1252";
 };
 
+// The database could not be reached: the server does not answer, or the
+// attachment broke and a new one could not be made. The message says what
+// was not done.
+class EConnectionLost : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 class TConnection : public core::TComponent {
   CORE_DECLARE_CLASS()
  public:
@@ -40,17 +48,28 @@ class TConnection : public core::TComponent {
   // idle one made with the same parameters (checked alive) before attaching
   // anew.
   bool Pooled = false;
+  // False where the people reading the messages must not learn where the
+  // database is (web visitors): a failed attachment is then told without
+  // the host, port and path, which the log keeps.
+  bool NameDatabaseInMessages = true;
   // Detaches the pooled attachments idle for at least AIdleFor (zero: all).
   static void DetachPooled(std::chrono::seconds AIdleFor = std::chrono::seconds(0));
   // The idle attachments in the pool.
   static size_t PooledCount();
 
+  // True from Open to Close. An attachment the server dropped (it
+  // restarted, the network broke) does not end it: the next statement
+  // attaches anew, and the datasets keep their rows and edits meanwhile.
   bool Connected() const;
   void SetConnected(bool AValue) { AValue ? Open() : Close(); }
-  // Attaches to the database; throws EDatabaseError with the server's reason.
+  // Attaches to the database; throws EDatabaseError saying why not
+  // (EConnectionLost when the server does not answer).
   void Open();
   // Closes the datasets that use this connection, then detaches.
   void Close();
+  // Asks the server whether it still answers, attaching anew once when it
+  // dropped the attachment; throws as a statement would.
+  void Ping();
   // "host/port:path" over TCP, or the bare path for the embedded engine.
   std::string ConnectionString() const;
 
@@ -59,21 +78,32 @@ class TConnection : public core::TComponent {
   void ExecSQL(const std::string& ASQL, const std::vector<TValue>& AParams = {});
 
   // A USER_SESSION context variable of the attachment, which triggers read
-  // with RDB$GET_CONTEXT: set at once when connected, and again on every
-  // attachment this connection takes (a pooled one carries its last user's
-  // values). No value clears it. A pooled attachment goes back to the pool
+  // with RDB$GET_CONTEXT: set at once when connected (while the server is
+  // down, on the attachment made once it is back), and again on every
+  // attachment this connection takes: at Open (a pooled one carries its last
+  // user's values) and when it attaches anew after the server dropped the
+  // last one. No value clears it. A pooled attachment goes back to the pool
   // with the variables this connection set cleared.
   void SetSessionContext(const std::string& AName, std::optional<std::string> AValue);
 
   core::TNotifyEvent AfterConnect;
   core::TNotifyEvent AfterDisconnect;
+  // Runs with each attachment the connection is given, before anything
+  // else uses it: at Open (a new one or one from the pool) and when a
+  // statement attaches anew after the server dropped the last one, after
+  // the context variables are set. For what else an attachment keeps and a
+  // new one lacks; the statements it runs (ExecSQL) use the new attachment.
+  core::TNotifyEvent AfterAttach;
 
   struct TImpl;
   TImpl& Impl() const;
 
  private:
   friend class TQuery;
-  std::string PoolKey() const;
+  // Readies an attachment the connection was just given, at Open or after
+  // the server dropped the last one: its context variables, then
+  // AfterAttach.
+  friend void PrepareAttachment(TConnection& ACon);
   // Sets the context variables on the current attachment (AClear: to null).
   void ApplySessionContext(bool AClear);
   void AttachQuery(TQuery* AQuery);

@@ -71,7 +71,9 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-std::string Utf8ToWin1252(std::string_view AText) {
+std::string Utf8ToWin1252(std::string_view AText, const std::string& AFieldLabel) {
+  // "no campo 'Nome'": where the person has to look for it.
+  const std::string where = AFieldLabel.empty() ? "" : " no campo " + Quoted(AFieldLabel);
   std::string out;
   out.reserve(AText.size());
   size_t i = 0;
@@ -79,15 +81,17 @@ std::string Utf8ToWin1252(std::string_view AText) {
     size_t start = i;
     uint32_t cp;
     if (!NextCodePoint(AText, i, cp))
-      throw EDatabaseError("O texto não é UTF-8 válido e não pode ser gravado no banco de dados.");
+      throw EDatabaseError("O texto" + where +
+                           " não é UTF-8 válido e não pode ser gravado no banco de dados.");
     int b = ToByte(cp);
     if (b < 0) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", cp);
-      throw EDatabaseError("O caractere \"" + std::string(AText.substr(start, i - start)) + "\" (" +
-                           code +
-                           ") não pode ser gravado no banco de dados, que usa o conjunto de "
-                           "caracteres WIN1252. Remova-o e tente novamente.");
+      throw EDatabaseError(
+          "O caractere \"" + std::string(AText.substr(start, i - start)) + "\" (" + code +
+          ") não pode ser gravado" +
+          (where.empty() ? " no banco de dados, que usa" : where + ": o banco de dados usa") +
+          " o conjunto de caracteres WIN1252. Remova-o e tente novamente.");
     }
     out += static_cast<char>(b);
   }

@@ -103,10 +103,18 @@ class TEventLoop {
   }
   void Stop() {
     FStop = true;
-    uint64_t one = 1;
-    if (::write(FWake, &one, sizeof one) < 0) {
-      // The loop is woken already.
+    Wake();
+  }
+  // Takes a parked connection from a connection thread; false once the loop
+  // has ended.
+  bool Adopt(const TContextPtr& AContext) {
+    {
+      std::lock_guard<std::mutex> g(FInboxLock);
+      if (FInboxClosed) return false;
+      FInbox.push_back(AContext);
     }
+    Wake();
+    return true;
   }
   void Join() {
     if (FThread.joinable()) FThread.join();
@@ -117,6 +125,7 @@ class TEventLoop {
   struct TConnection {
     TContextPtr Context;
     TState State = TState::Reading;
+    bool Parked = false;   // an established connection waiting for its next bytes
     bool Asked = false;    // DoFirstBytes has seen it
     size_t Scanned = 0;    // bytes DoFirstBytes has seen
     bool Watched = false;  // registered with epoll
@@ -158,20 +167,55 @@ class TEventLoop {
           if (::read(FWake, &v, sizeof v) < 0) {
             // Nothing to take: already read.
           }
+          AdoptParked();
         } else {
           auto* c = static_cast<TConnection*>(p);
           if (FConnections.count(c)) OnEvent(*c, events[i].events);
         }
       }
       auto now = TClock::now();
-      while (!FTimers.empty() && FTimers.begin()->first <= now) Close(*FTimers.begin()->second);
+      while (!FTimers.empty() && FTimers.begin()->first <= now) End(*FTimers.begin()->second);
       if (FAcceptPaused && now >= FAcceptResume) {
         FAcceptPaused = false;
         WatchListener(true);
       }
     }
-    while (!FConnections.empty()) Close(*FConnections.begin()->first);
+    std::vector<TContextPtr> unadopted;
+    {
+      std::lock_guard<std::mutex> g(FInboxLock);
+      FInboxClosed = true;
+      unadopted.swap(FInbox);
+    }
+    for (const TContextPtr& c : unadopted) FServer.EndParked(c);
+    while (!FConnections.empty()) End(*FConnections.begin()->first);
     OPENSSL_thread_stop();
+  }
+
+  void Wake() {
+    uint64_t one = 1;
+    if (::write(FWake, &one, sizeof one) < 0) {
+      // The counter is full: the loop is woken already.
+    }
+  }
+
+  // The connections parked since the last wake: watched for their next
+  // bytes (some may be there already).
+  void AdoptParked() {
+    std::vector<TContextPtr> parked;
+    {
+      std::lock_guard<std::mutex> g(FInboxLock);
+      parked.swap(FInbox);
+    }
+    for (TContextPtr& context : parked) {
+      auto owned = std::make_unique<TConnection>();
+      TConnection& c = *owned;
+      c.Context = std::move(context);
+      c.Parked = true;
+      FConnections.emplace(&c, std::move(owned));
+      ++FServer.FParked;
+      if (int timeout = FServer.ParkedTimeout(*c.Context); timeout > 0) SetTimer(c, timeout);
+      OnEvent(c, EPOLLIN);
+    }
   }
 
   void Accept() {
@@ -222,10 +266,13 @@ class TEventLoop {
         size_t got = have < limit ? io.ReceiveAvailable(limit - have, ended) : 0;
         // A peer that closed may still be answered what it sent before.
         if (ended && got == 0) {
-          Close(C);
+          End(C);
           return;
         }
-        Decide(C);
+        if (C.Parked)
+          DecideParked(C);
+        else
+          Decide(C);
         return;
       }
       case TState::Writing:
@@ -256,6 +303,7 @@ class TEventLoop {
     }
     C.Asked = true;
     C.Scanned = received.size();
+    if (action != TFirstBytesAction::Wait) FServer.FirstBytesDone(*C.Context);
     switch (action) {
       case TFirstBytesAction::Wait:
         if (received.size() >= FServer.MaxFirstBytes)
@@ -278,6 +326,40 @@ class TEventLoop {
       case TFirstBytesAction::Close:
         if (reply.File >= 0) ::close(reply.File);
         Close(C);
+        return;
+    }
+  }
+
+  void DecideParked(TConnection& C) {
+    std::string_view received = C.Context->Connection().Buffered();
+    if (C.Asked && received.size() == C.Scanned) {
+      if (!C.Watched) Watch(C, EPOLLIN | EPOLLRDHUP);
+      return;
+    }
+    TFirstBytesAction action;
+    try {
+      action = FServer.DoParkedBytes(*C.Context, received, C.Scanned);
+    } catch (...) {
+      core::LogWarning(kLogArea, "conexão fechada ao ler: " + core::CurrentExceptionText());
+      action = TFirstBytesAction::Close;
+    }
+    C.Asked = true;
+    C.Scanned = received.size();
+    if (action == TFirstBytesAction::Wait && received.size() >= FServer.MaxFirstBytes)
+      action = TFirstBytesAction::Thread;
+    switch (action) {
+      case TFirstBytesAction::Wait:
+        if (!C.Watched) Watch(C, EPOLLIN | EPOLLRDHUP);
+        return;
+      case TFirstBytesAction::Thread: {
+        TContextPtr context = C.Context;
+        Release(C);
+        FServer.HandOff(std::move(context));
+        return;
+      }
+      case TFirstBytesAction::Reply:
+      case TFirstBytesAction::Close:
+        End(C);
         return;
     }
   }
@@ -368,7 +450,7 @@ class TEventLoop {
     ev.events = AEvents;
     ev.data.ptr = &C;
     if (epoll_ctl(FEpoll, C.Watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, C.Fd(), &ev) != 0) {
-      Close(C);
+      End(C);
       return false;
     }
     C.Watched = true;
@@ -387,6 +469,7 @@ class TEventLoop {
     if (C.Watched) epoll_ctl(FEpoll, EPOLL_CTL_DEL, C.Fd(), nullptr);
     if (C.HasTimer) FTimers.erase(C.Timer);
     if (C.Reply.File >= 0) ::close(C.Reply.File);
+    if (C.Parked) --FServer.FParked;
     FConnections.erase(&C);
   }
 
@@ -394,6 +477,18 @@ class TEventLoop {
     TContextPtr context = C.Context;
     Release(C);
     FServer.Forget(context);
+  }
+
+  // Ends a connection for good: a parked one through the server's
+  // disconnect step, any other by closing it.
+  void End(TConnection& C) {
+    if (!C.Parked) {
+      Close(C);
+      return;
+    }
+    TContextPtr context = C.Context;
+    Release(C);
+    FServer.EndParked(context);
   }
 
   TCustomTCPServer& FServer;
@@ -406,6 +501,10 @@ class TEventLoop {
   std::multimap<TClock::time_point, TConnection*> FTimers;
   bool FAcceptPaused = false;
   TClock::time_point FAcceptResume;
+  // Connections parked by connection threads, not yet watched here.
+  std::mutex FInboxLock;
+  std::vector<TContextPtr> FInbox;
+  bool FInboxClosed = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -429,7 +528,16 @@ int TCustomTCPServer::BoundPort() const {
 
 size_t TCustomTCPServer::ConnectionCount() const {
   std::lock_guard<std::mutex> g(FListLock);
-  return FContexts.size();
+  return FContexts.size() - FGivingWay;
+}
+
+void TCustomTCPServer::SetUnlimitedAddresses(std::vector<std::string> AAddresses) {
+  std::lock_guard<std::mutex> g(FListLock);
+  FUnlimited = std::move(AAddresses);
+}
+
+TClock::time_point TCustomTCPServer::LastAddressRefusal() const {
+  return TClock::time_point(TClock::duration(FLastRefusal.load()));
 }
 
 void TCustomTCPServer::ClearBindings() {
@@ -477,14 +585,15 @@ void TCustomTCPServer::SetActive(bool AValue) {
   }
   int loops = EventLoops;
   if (loops <= 0) loops = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  std::lock_guard<std::mutex> l(FLoopsLock);
   try {
     for (int i = 0; i < loops; ++i) {
       FLoops.push_back(std::make_unique<TEventLoop>(*this, FListenFd));
       FLoops.back()->Start();
     }
   } catch (...) {
-    for (auto& l : FLoops) l->Stop();
-    for (auto& l : FLoops) l->Join();
+    for (auto& loop : FLoops) loop->Stop();
+    for (auto& loop : FLoops) loop->Join();
     FLoops.clear();
     ::close(FListenFd);
     FListenFd = -1;
@@ -506,11 +615,17 @@ void TCustomTCPServer::Deactivate() {
   // From now on new connections are refused at once, not left waiting in
   // the queue to be reset when the socket closes.
   ::shutdown(FListenFd, SHUT_RDWR);
-  // The loops close the connections they hold; the threads' connections are
-  // disconnected, which ends their reads.
-  for (auto& l : FLoops) l->Stop();
-  for (auto& l : FLoops) l->Join();
-  FLoops.clear();
+  // The loops close the connections they hold (the parked ones through
+  // DoDisconnect); the threads' connections are disconnected, which ends
+  // their reads. A thread that parks from now on finds no loop and goes on.
+  std::vector<std::unique_ptr<TEventLoop>> loops;
+  {
+    std::lock_guard<std::mutex> l(FLoopsLock);
+    loops.swap(FLoops);
+  }
+  for (auto& l : loops) l->Stop();
+  for (auto& l : loops) l->Join();
+  loops.clear();
   {
     std::lock_guard<std::mutex> g(FListLock);
     for (auto& c : FContexts) c->Connection().Disconnect();
@@ -522,36 +637,124 @@ void TCustomTCPServer::Deactivate() {
     FThreadsDone.wait(t, [this] { return FThreadCount == 0; });
     unserved.swap(FQueue);
   }
-  for (auto& c : unserved) Forget(c);
+  for (auto& c : unserved) {
+    if (c->FConnected)
+      EndParked(c);
+    else
+      Forget(c);
+  }
   std::lock_guard<std::mutex> g(FStateLock);
   ::close(FListenFd);
   FListenFd = -1;
 }
 
 TContextPtr TCustomTCPServer::Admit(int AFd, const std::string& AIP, int APort) {
-  int limit = MaxConnections.load();
-  if (limit > 0 && ConnectionCount() >= static_cast<size_t>(limit)) {
-    ::close(AFd);
-    return nullptr;
-  }
   std::shared_ptr<TServerIOHandlerSSL> ssl = IOHandler();
   auto io = std::make_unique<TIOHandler>(AFd, ssl ? ssl->Context() : nullptr, true);
   io->PeerIP = AIP;
   io->PeerPort = APort;
+  const bool plain = !io->IsTLS();
   auto context = std::make_shared<TContext>(std::move(io));
-  std::lock_guard<std::mutex> g(FListLock);
-  FContexts.push_back(context);
-  context->FListPosition = std::prev(FContexts.end());
-  context->FListed = true;
+  const auto now = TClock::now();
+  const char* refused = nullptr;
+  TContextPtr victim;
+  {
+    std::lock_guard<std::mutex> g(FListLock);
+    const bool limited = std::find(FUnlimited.begin(), FUnlimited.end(), AIP) == FUnlimited.end();
+    if (limited) {
+      auto it = FAddresses.find(AIP);
+      const int perAddress = MaxConnectionsPerAddress, firstBytes = MaxFirstBytesPerAddress;
+      if (it != FAddresses.end() && perAddress > 0 && it->second.Connections >= perAddress)
+        refused = "conexões abertas";
+      else if (it != FAddresses.end() && plain && firstBytes > 0 &&
+               it->second.FirstBytes >= firstBytes)
+        refused = "pedidos em andamento";
+    }
+    const int limit = MaxConnections;
+    if (!refused && limit > 0 && FContexts.size() - FGivingWay >= static_cast<size_t>(limit)) {
+      // The list runs from the oldest connection: the first expendable one
+      // old enough gives way; past the young ones there is none.
+      const auto grace = std::chrono::milliseconds(GiveWayAfter.load());
+      for (const TContextPtr& c : FContexts) {
+        if (now - c->FAdmitted < grace) break;
+        if (c->FExpendable && !c->FGivingWay) {
+          victim = c;
+          break;
+        }
+      }
+      if (!victim) {
+        context.reset();  // closes the socket
+        return nullptr;
+      }
+      victim->FGivingWay = true;
+      ++FGivingWay;
+    }
+    if (!refused) {
+      context->FAdmitted = now;
+      if (limited) {
+        context->FAddress = AIP;
+        TAddressCount& count = FAddresses[AIP];
+        ++count.Connections;
+        if (plain) ++count.FirstBytes;
+      }
+      context->FFirstBytesPending = plain;
+      context->FExpendable = plain;
+      FContexts.push_back(context);
+      context->FListPosition = std::prev(FContexts.end());
+      context->FListed = true;
+    }
+  }
+  // Its thread or loop sees the connection end and lets it go.
+  if (victim) victim->Connection().Disconnect();
+  if (refused) {
+    FLastRefusal = now.time_since_epoch().count();
+    FRefusalLog.Log(core::TLogLevel::Warning, kLogArea,
+                    "conexão de " + AIP + " recusada: limite de " + refused + " por endereço");
+    return nullptr;  // the socket closes with the context
+  }
   return context;
 }
 
 void TCustomTCPServer::Forget(const TContextPtr& AContext) {
   std::lock_guard<std::mutex> g(FListLock);
-  if (AContext->FListed) {
-    FContexts.erase(AContext->FListPosition);
-    AContext->FListed = false;
+  if (!AContext->FListed) return;
+  FContexts.erase(AContext->FListPosition);
+  AContext->FListed = false;
+  if (AContext->FGivingWay) --FGivingWay;
+  if (AContext->FAddress.empty()) return;
+  auto it = FAddresses.find(AContext->FAddress);
+  if (it == FAddresses.end()) return;
+  --it->second.Connections;
+  if (AContext->FFirstBytesPending) --it->second.FirstBytes;
+  AContext->FFirstBytesPending = false;
+  if (it->second.Connections <= 0) FAddresses.erase(it);
+}
+
+void TCustomTCPServer::FirstBytesDone(TContext& AContext) {
+  AContext.FExpendable = false;
+  std::lock_guard<std::mutex> g(FListLock);
+  if (!AContext.FFirstBytesPending) return;
+  AContext.FFirstBytesPending = false;
+  if (AContext.FAddress.empty()) return;
+  auto it = FAddresses.find(AContext.FAddress);
+  if (it != FAddresses.end()) --it->second.FirstBytes;
+}
+
+bool TCustomTCPServer::Park(const TContextPtr& AContext) {
+  std::lock_guard<std::mutex> l(FLoopsLock);
+  if (FLoops.empty()) return false;
+  return FLoops[FNextLoop.fetch_add(1) % FLoops.size()]->Adopt(AContext);
+}
+
+void TCustomTCPServer::EndParked(const TContextPtr& AContext) {
+  try {
+    DoDisconnect(*AContext);
+  } catch (...) {
+    // The connection is forgotten and closed below whatever happened.
+    core::LogWarning(kLogArea, "fim de conexão: " + core::CurrentExceptionText());
   }
+  Forget(AContext);
+  AContext->Connection().Disconnect();
 }
 
 void TCustomTCPServer::HandOff(TContextPtr AContext) {
@@ -576,7 +779,11 @@ void TCustomTCPServer::HandOff(TContextPtr AContext) {
     }
   }
   if (AContext) {
-    Forget(AContext);
+    // A connection that was served before parked: its end is told as usual.
+    if (AContext->FConnected)
+      EndParked(AContext);
+    else
+      Forget(AContext);
     return;
   }
   if (spawn && !SpawnThread()) {
@@ -641,8 +848,15 @@ void TCustomTCPServer::RunConnection(const TContextPtr& AContext) {
       core::LogWarning(kLogArea, "Conexão encerrada por erro: " + msg);
   };
   try {
-    DoConnect(*AContext);
+    if (!AContext->FConnected) {
+      AContext->FConnected = true;
+      DoConnect(*AContext);
+    }
     while (AContext->Connection().Connected() && DoExecute(*AContext)) {
+      // Parked, the connection is the event loop's until its next bytes.
+      if (!AContext->Connection().IsTLS() && AContext->Connection().Connected() &&
+          DoPark(*AContext) && Park(AContext))
+        return;
     }
   } catch (const ESocketError&) {
     // The peer went away or the connection was dropped: a normal end.
@@ -673,6 +887,14 @@ bool TCustomTCPServer::DoExecute(TContext& AContext) {
 
 TFirstBytesAction TCustomTCPServer::DoFirstBytes(TContext&, std::string_view, size_t, TReply&) {
   return TFirstBytesAction::Thread;
+}
+
+bool TCustomTCPServer::DoPark(TContext&) {
+  return false;
+}
+
+TFirstBytesAction TCustomTCPServer::DoParkedBytes(TContext&, std::string_view AReceived, size_t) {
+  return AReceived.empty() ? TFirstBytesAction::Wait : TFirstBytesAction::Thread;
 }
 
 }  // namespace net

@@ -21,6 +21,7 @@ class AppFixture {
   explicit AppFixture(const testing_support::TTestDatabase& ADatabase) : Database(ADatabase) {
     app::DatabaseConfig().Host = Database.Host();
     app::DatabaseConfig().Path = Database.Path();
+    app::DatabaseConfig().Port = Database.Port();
     Headless().Reset();
     ui::Application->ResetTerminate();
     // The data module as stored (connected, reference datasets open),

@@ -39,6 +39,7 @@ class WebEngineTest : public ::testing::Test {
     namespace fs = std::filesystem;
     app::DatabaseConfig().Host = database->Host();
     app::DatabaseConfig().Path = database->Path();
+    app::DatabaseConfig().Port = database->Port();
     Dir = testnet::TempDir(DirName);
     const fs::path source =
         fs::path(std::getenv("TAMBLO_SOURCE_DIR") ? std::getenv("TAMBLO_SOURCE_DIR") : ".") /
@@ -52,6 +53,7 @@ class WebEngineTest : public ::testing::Test {
     options.IniFile = (Dir / "Config.ini").string();
     // The demo database, with its published passwords.
     options.Demo = true;
+    Configure(options);
     Node = std::make_unique<app::TWebNode>(options);
     Engine = &Node->Engine();
   }
@@ -61,6 +63,8 @@ class WebEngineTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(Dir, ec);
   }
+  // A test's own settings of the node, before it is made.
+  virtual void Configure(app::TWebOptions& /*AOptions*/) {}
   // Starts serving and notes the port the server bound.
   void StartServer() {
     Node->Start();

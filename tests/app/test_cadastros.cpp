@@ -1,10 +1,13 @@
 // The five registration forms, headless on a real database: the enabling
 // rule of the toolbar, grids moving their dataset, lookups, required fields,
-// and the city hall's logo from a file or the clipboard.
+// the city hall's logo from a file or the clipboard, and the lists read
+// again when a form is opened or shown again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/uCadPrefeitura.h"
 #include "app/uCadSituacao.h"
@@ -477,4 +480,180 @@ TEST_F(CadastroTest, NovoKeepsEveryListedRowVisible) {
     EXPECT_EQ(f.Grid->CellText(rows, 1), "");  // the new record, last
     ui::ClickOn(*f.Form, "btnCancelar");
   }
+}
+
+namespace {
+
+// The index of a form's tab in the host.
+int TabOf(ui::TCustomForm* AForm) {
+  for (int i = 0; i < FTDI->PageControl()->PageCount(); ++i)
+    if (FTDI->Formulario(i) == AForm) return i;
+  return -1;
+}
+
+// A user's click on a form's tab.
+void ClickTab(ui::TCustomForm* AForm) {
+  tabhost::TPageControl* pc = FTDI->PageControl();
+  pc->SelectTabByUser(pc->Pages(TabOf(AForm))->TabIndex());
+  ASSERT_EQ(pc->ActivePageIndex(), TabOf(AForm));
+}
+
+bool Lists(ui::TCustomComboBox* ALookup, const std::string& AText) {
+  return ALookup->Items().IndexOf(AText) >= 0;
+}
+
+// The texts of a grid's column.
+std::vector<std::string> Column(ui::TDBGrid* AGrid, int ACol) {
+  std::vector<std::string> texts;
+  for (int r = 0; r < AGrid->RowCount(); ++r) texts.push_back(AGrid->CellText(r, ACol));
+  return texts;
+}
+
+bool Has(const std::vector<std::string>& ATexts, const std::string& AText) {
+  return std::find(ATexts.begin(), ATexts.end(), AText) != ATexts.end();
+}
+
+}  // namespace
+
+// Another session adds and renames rows: a form opened, a tab clicked and a
+// menu entry chosen again for a tab in front each read the list and the
+// lookups again, the current record staying the one it was.
+TEST_F(CadastroTest, OpeningOrShowingAFormAgainReadsItsListAndLookups) {
+  // Opened: what another session added since the login is there.
+  app.Database.Exec(
+      "INSERT INTO UNIDADE (NOME_UNIDADE, ID_TIPO_UNIDADE) VALUES ('Arquivo Central', 1)");
+  auto* uni = app.Open<TfCadUnidades>();
+  EXPECT_TRUE(Has(Column(uni->DBGrid1, 1), "Arquivo Central"));
+  uni->DBGrid1->SelectCellByUser(1, 1);
+  const int64_t current = DM->qryUnidades->FieldByName("ID_UNIDADE").AsLargeInt();
+  const std::string key = std::to_string(current);
+  auto* tpu = app.Open<TfCadTipoUnidade>();
+
+  struct TCase {
+    const char* How;
+    std::function<void()> Show;
+  } cases[] = {
+      {"its tab clicked", [&] { ClickTab(uni); }},
+      {"its entry chosen again while in front",
+       [&] { FTDI->MostrarFormulario<TfCadUnidades>(false); }},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.How);
+    const std::string tipo = "Biblioteca " + std::to_string(++n);
+    const std::string nova = "Casa do Artesao " + std::to_string(n);
+    const std::string renomeada = "Secretaria renomeada " + std::to_string(n);
+    app.Database.Exec("INSERT INTO TIPO_UNIDADE (TIPO_UNIDADE) VALUES ('" + tipo + "')");
+    app.Database.Exec("INSERT INTO UNIDADE (NOME_UNIDADE, ID_TIPO_UNIDADE) VALUES ('" + nova +
+                      "', 1)");
+    app.Database.Exec("UPDATE UNIDADE SET NOME_UNIDADE = '" + renomeada +
+                      "' WHERE ID_UNIDADE = " + key);
+    // Not seen before the form is shown again.
+    EXPECT_FALSE(Has(Column(uni->DBGrid1, 1), nova));
+    EXPECT_FALSE(Lists(uni->DBLookupComboBox1, tipo));
+    c.Show();
+    EXPECT_TRUE(Has(Column(uni->DBGrid1, 1), nova));
+    EXPECT_TRUE(Has(Column(uni->DBGrid1, 1), renomeada));
+    EXPECT_EQ(uni->DBGrid1->RowCount(), DM->qryUnidades->RecordCount());
+    EXPECT_TRUE(Lists(uni->DBLookupComboBox1, tipo));
+    // Still on the record it was on, with its new name.
+    EXPECT_EQ(DM->qryUnidades->FieldByName("ID_UNIDADE").AsLargeInt(), current);
+    EXPECT_EQ(uni->DBEdit2->Text(), renomeada);
+    // The unit types' tab, shown again, lists the new type too.
+    ClickTab(tpu);
+    EXPECT_TRUE(Has(Column(tpu->DBGrid1, 1), tipo));
+    if (n == 1) ClickTab(uni);
+  }
+  EXPECT_TRUE(AppFixture::Messages().empty());
+}
+
+// A record being edited is never touched by reading again: its typed values
+// and its place stay, the lookups are fresh meanwhile, and its list is read
+// again once the edit ends.
+TEST_F(CadastroTest, ShowingAFormAgainKeepsTheEditInProgress) {
+  auto* uni = app.Open<TfCadUnidades>();
+  uni->DBGrid1->SelectCellByUser(2, 1);
+  const int64_t current = DM->qryUnidades->FieldByName("ID_UNIDADE").AsLargeInt();
+  ui::TypeInto(*uni->DBEdit2, "Secretaria de Cultura (digitado)");
+  ASSERT_EQ(DM->qryUnidades->State(), TDataSetState::dsEdit);
+  auto* tpu = app.Open<TfCadTipoUnidade>();
+  app.Database.Exec("INSERT INTO TIPO_UNIDADE (TIPO_UNIDADE) VALUES ('Museu')");
+  app.Database.Exec(
+      "INSERT INTO UNIDADE (NOME_UNIDADE, ID_TIPO_UNIDADE) VALUES ('Teatro Municipal', 1)");
+  ClickTab(uni);
+  EXPECT_EQ(DM->qryUnidades->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(uni->DBEdit2->Text(), "Secretaria de Cultura (digitado)");
+  EXPECT_EQ(DM->qryUnidades->FieldByName("ID_UNIDADE").AsLargeInt(), current);
+  EXPECT_TRUE(uni->btnSalvar->Enabled());
+  EXPECT_FALSE(Has(Column(uni->DBGrid1, 1), "Teatro Municipal"));
+  // The lookup offers the type another session just added.
+  ASSERT_TRUE(Lists(uni->DBLookupComboBox1, "Museu"));
+  uni->DBLookupComboBox1->SetFocus();
+  uni->DBLookupComboBox1->SelectByUser(uni->DBLookupComboBox1->Items().IndexOf("Museu"));
+  ui::ClickOn(*uni, "btnSalvar");
+  ASSERT_TRUE(AppFixture::Messages().empty()) << AppFixture::Messages()[0];
+  // Saved as typed, and the list read again on the saved record.
+  const std::string key = std::to_string(current);
+  EXPECT_EQ(app.Database.Scalar("SELECT NOME_UNIDADE FROM UNIDADE WHERE ID_UNIDADE = " + key),
+            "Secretaria de Cultura (digitado)");
+  EXPECT_EQ(app.Database.Scalar("SELECT T.TIPO_UNIDADE FROM UNIDADE U JOIN TIPO_UNIDADE T ON "
+                                "T.ID_TIPO_UNIDADE = U.ID_TIPO_UNIDADE WHERE U.ID_UNIDADE = " +
+                                key),
+            "Museu");
+  EXPECT_TRUE(Has(Column(uni->DBGrid1, 1), "Teatro Municipal"));
+  EXPECT_EQ(DM->qryUnidades->FieldByName("ID_UNIDADE").AsLargeInt(), current);
+
+  // A list that is the lookup of another form's edit stays as it is too.
+  ClickTab(tpu);
+  tpu->DBGrid1->SelectCellByUser(0, 1);
+  ui::TypeInto(*tpu->DBEdit2, "Secretaria (digitado)");
+  ClickTab(uni);
+  EXPECT_EQ(DM->qryTipoUnidade->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(tpu->DBEdit2->Text(), "Secretaria (digitado)");
+  ClickTab(tpu);
+  ui::ClickOn(*tpu, "btnCancelar");
+}
+
+TEST_F(CadastroTest, CharactersTheDatabaseCannotHoldAreRefusedWithTheirReasonAndKept) {
+  auto* f = app.Open<TfCadSituacao>();
+  const std::string before = app.Database.Scalar("SELECT COUNT(*) FROM SITUACAO");
+  // As the window does with what typing and leaving a field run: their
+  // error goes to the standard report.
+  auto input = [](const std::function<void()>& AInput) {
+    try {
+      AInput();
+    } catch (...) {
+      ui::Application->HandleException(std::current_exception());
+    }
+  };
+  struct TCase {
+    std::string Text;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"Posto 😀",
+       "O caractere \"😀\" (U+1F600) não pode ser gravado no campo 'Situação': o banco de dados "
+       "usa o conjunto de caracteres WIN1252. Remova-o e tente novamente."},
+      {"Secretaria 学校",
+       "O caractere \"学\" (U+5B66) não pode ser gravado no campo 'Situação': o banco de dados usa "
+       "o conjunto de caracteres WIN1252. Remova-o e tente novamente."},
+  };
+  // The edit takes no more than the column holds, as the page's input does.
+  EXPECT_EQ(f->DBEdit2->MaxLength(), 100);
+  ui::ClickOn(*f, "btnNovo");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    AppFixture::Headless().ClearRecords();
+    input([&] { ui::TypeInto(*f->DBEdit2, c.Text); });
+    input([&] { ui::ClickOn(*f, "btnSalvar"); });
+    // The first report names the character; nothing else is said of it.
+    ASSERT_FALSE(AppFixture::Messages().empty());
+    EXPECT_EQ(AppFixture::Messages().front(), c.Message);
+    for (const std::string& m : AppFixture::Messages())
+      EXPECT_EQ(m.find("deve ter um valor"), std::string::npos) << m;
+    EXPECT_EQ(f->DBEdit2->Text(), c.Text);
+    EXPECT_EQ(DM->qrySituacao->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(app.Database.Scalar("SELECT COUNT(*) FROM SITUACAO"), before);
+  }
+  DM->qrySituacao->Cancel();
 }

@@ -17,6 +17,7 @@
 #include "app/uServerController.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/net/TestClient.h"
+#include "tests/support/FirebirdServer.h"
 
 using namespace app;
 using testing_support::TAccess;
@@ -29,6 +30,7 @@ class Contas : public app_testing::SharedDatabaseTest<TAccess::Server> {
   void SetUp() override {
     DatabaseConfig().Host = Shared->Host();
     DatabaseConfig().Path = Shared->Path();
+    DatabaseConfig().Port = Shared->Port();
   }
   // A browser at AEndereco.
   static TOrigem Web(const std::string& AEndereco) {
@@ -474,6 +476,35 @@ TEST_F(Contas, TheAttachmentCarriesTheLoggedInAccountIntoTheRequestTriggers) {
             1);
   const int64_t depois = insert();
   EXPECT_EQ(autoria("ID_CONTA_REGISTRO", depois), "");
+}
+
+// The database server restarts under a logged-in module: the attachment
+// made anew still says whom it works for, with no login again.
+TEST(ContasReinicio, AfterTheServerRestartsTheNewAttachmentStillCarriesTheAccount) {
+  testing_support::TFirebirdServer server;
+  TTestDatabase database(server);
+  const TDatabaseConfig saved = DatabaseConfig();
+  DatabaseConfig().Host = database.Host();
+  DatabaseConfig().Path = database.Path();
+  DatabaseConfig().Port = database.Port();
+  const int64_t joao =
+      CriarConta(TNovaConta{"joao.reinicio", "", "Atendente", "senha-do-joao", false},
+                 TOrigem{"10.0.0.1", "no1", "Mozilla/5.0 (teste)"});
+  {
+    app_testing::AppFixture app(database);
+    DM->SetConta(LerConta(joao));
+    server.Kill();
+    server.Start();
+    DM->conBD->ExecSQL(
+        "INSERT INTO SOLICITACAO (DATA_SOLICITACAO, SOLICITACAO, ID_USUARIO, ID_PREFEITURA, "
+        "ID_SITUACAO, ID_TIPO, ID_UNIDADE) VALUES (CURRENT_TIMESTAMP, 'reinicio', 1, 1, 1, 1, 1)");
+    EXPECT_EQ(database.Scalar("SELECT A.ID_CONTA_REGISTRO FROM SOLICITACAO_AUTORIA A "
+                              "JOIN SOLICITACAO S ON S.ID_SOLICITACAO = A.ID_SOLICITACAO "
+                              "WHERE S.SOLICITACAO = 'reinicio'"),
+              std::to_string(joao));
+  }
+  db::TConnection::DetachPooled();
+  DatabaseConfig() = saved;
 }
 
 TEST_F(Contas, AModuleFreedWithAnAccountLogsItsEnd) {

@@ -2,6 +2,11 @@
 // fields and labels, the request list, and inserting, editing and cancelling
 // on every dataset the forms edit.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "app/uConfig.h"
 #include "app/uDM.h"
@@ -270,4 +275,146 @@ TEST(Config, CommandLineWinsOverEnvironment) {
   EXPECT_THROW(LoadDatabaseConfig({"--db-host"}), std::invalid_argument);
   unsetenv("TAMBLO_DB_HOST");
   unsetenv("TAMBLO_DB_PATH");
+}
+
+// The account and the port are the administrator's choice, from the
+// environment or the command line; who sets nothing gets the data module's
+// fixed parameters. A password file wins over TAMBLO_DB_PASSWORD, and no
+// refusal quotes a password.
+TEST(Config, TheDatabaseAccountComesFromFlagsOrEnvironmentWithTheDataModulesDefaults) {
+  DatabaseConfig() = TDatabaseConfig();
+  EXPECT_TRUE(LoadDatabaseConfig({}).empty());
+  db::TConnectionParams defaults = ConnectionParams();
+  EXPECT_EQ(defaults.Port, 3050);
+  EXPECT_EQ(defaults.User_Name, "SYSDBA");
+  EXPECT_EQ(defaults.Password, "plumtree7");
+  EXPECT_EQ(defaults.CharacterSet, "WIN1252");
+
+  const std::string file = "/tmp/tamblo-tests-senha-" + std::to_string(getpid());
+  std::ofstream(file) << "s3nha do arquivo\r\nsegunda linha\n";
+  setenv("TAMBLO_DB_PORT", "3051", 1);
+  setenv("TAMBLO_DB_USER", "TAMBLO_NO", 1);
+  setenv("TAMBLO_DB_PASSWORD", "senha-do-ambiente", 1);
+  LoadDatabaseConfig({});
+  EXPECT_EQ(DatabaseConfig().Port, 3051);
+  EXPECT_EQ(DatabaseConfig().User, "TAMBLO_NO");
+  EXPECT_EQ(DatabaseConfig().Password, "senha-do-ambiente");
+  setenv("TAMBLO_DB_PASSWORD_FILE", file.c_str(), 1);
+  LoadDatabaseConfig({});
+  EXPECT_EQ(DatabaseConfig().Password, "s3nha do arquivo");
+  unsetenv("TAMBLO_DB_PASSWORD_FILE");
+
+  auto rest = LoadDatabaseConfig({"--web", "--db-port=3052", "--db-user", "outro",
+                                  "--db-password-file", file, "--port", "8888"});
+  EXPECT_EQ(rest, (std::vector<std::string>{"--web", "--port", "8888"}));
+  db::TConnectionParams chosen = ConnectionParams();
+  EXPECT_EQ(chosen.Port, 3052);
+  EXPECT_EQ(chosen.User_Name, "outro");
+  EXPECT_EQ(chosen.Password, "s3nha do arquivo");
+
+  struct TRefusal {
+    std::vector<std::string> Args;
+    std::string Says;
+  };
+  std::ofstream(file + "-vazio") << "\n";
+  for (const TRefusal& r : std::vector<TRefusal>{
+           {{"--db-port", "0"}, "porta inválida"},
+           {{"--db-port=abc"}, "porta inválida"},
+           {{"--db-port"}, "exige um valor"},
+           {{"--db-user="}, "exige um valor"},
+           {{"--db-password-file", "/tmp/nao-existe-senha"}, "não foi possível ler"},
+           {{"--db-password-file", file + "-vazio"}, "está vazio"},
+       }) {
+    try {
+      LoadDatabaseConfig(r.Args);
+      ADD_FAILURE() << r.Args.front();
+    } catch (const std::invalid_argument& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(r.Says), std::string::npos) << message;
+      EXPECT_EQ(message.find("senha-do-ambiente"), std::string::npos) << message;
+    }
+  }
+  unsetenv("TAMBLO_DB_PORT");
+  unsetenv("TAMBLO_DB_USER");
+  unsetenv("TAMBLO_DB_PASSWORD");
+  std::remove(file.c_str());
+  std::remove((file + "-vazio").c_str());
+  DatabaseConfig() = TDatabaseConfig();
+}
+
+// The nodes' own Firebird user, made by scripts/dbuser: the data module
+// works as it (every dataset opens, every table the forms edit takes new
+// rows with the keys the generators give), and it cannot change the schema.
+TEST(DataModule, WorksAsTheNodeUserWithOnlyTheRightsItWasGranted) {
+  TTestDatabase database(TAccess::Server);
+  const std::string user = "TAMBLO_T" + std::to_string(getpid());
+  const std::string file = "/tmp/tamblo-tests-no-" + std::to_string(getpid());
+  std::remove(file.c_str());
+  const char* source = std::getenv("TAMBLO_SOURCE_DIR");
+  const std::string command = std::string(source ? source : ".") +
+                              "/scripts/dbuser --host 127.0.0.1 --password-file " + file + " " +
+                              user + " " + database.Path() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  struct TDropUser {
+    const TTestDatabase& Database;
+    std::string User, File;
+    ~TDropUser() {
+      try {
+        Database.Exec("DROP USER " + User);
+      } catch (...) {
+        // Nothing else to undo: the user may not have been made.
+      }
+      std::remove(File.c_str());
+    }
+  } dropUser{database, user, file};
+
+  DatabaseConfig() = TDatabaseConfig();
+  DatabaseConfig().Host = database.Host();
+  DatabaseConfig().Path = database.Path();
+  LoadDatabaseConfig({"--db-user", user, "--db-password-file", file});
+  {
+    TDM dm(nullptr);
+    dm.qryLisSolicitacao->Open();
+    EXPECT_EQ(dm.conBD->Params.User_Name, user);
+    auto add = [](db::TQuery* q, const std::string& AField, const std::string& AText) {
+      q->Append();
+      q->FieldByName(AField).SetAsString(AText);
+      if (q->FindField("ID_TIPO_UNIDADE") && q->FindField("NOME_UNIDADE"))
+        q->FieldByName("ID_TIPO_UNIDADE").SetAsLargeInt(1);
+      q->Post();
+      EXPECT_FALSE(q->FieldByName(q->Fields(0).FieldName()).IsNull()) << q->Name();
+    };
+    add(dm.qrySituacao, "NOME_SITUACAO", "Arquivada");
+    add(dm.qryTipoSolicitacao, "NOME_TIPO", "Elogio");
+    add(dm.qryTipoUnidade, "TIPO_UNIDADE", "Creche");
+    add(dm.qryUnidades, "NOME_UNIDADE", "Creche Central");
+    dm.qryPrefeitura->Edit();
+    dm.qryPrefeitura->FieldByName("NOME_PREFEITURA").SetAsString("Prefeitura Nova");
+    dm.qryPrefeitura->Post();
+    dm.qryTipoUnidade->Last();
+    dm.qryTipoUnidade->Delete();
+
+    dm.qrySolicitacao->Open();
+    dm.qrySolicitacao->Insert();
+    for (const char* id : {"ID_USUARIO", "ID_SITUACAO", "ID_TIPO", "ID_UNIDADE"})
+      dm.qrySolicitacao->FieldByName(id).SetAsLargeInt(1);
+    dm.qrySolicitacao->FieldByName("SOLICITACAO").SetAsString("Buraco na rua");
+    dm.qrySolicitacao->Post();
+    EXPECT_FALSE(dm.qrySolicitacao->FieldByName("ID_SOLICITACAO").IsNull());
+
+    for (const char* ddl : {"DROP TABLE SITUACAO", "CREATE TABLE X (A INTEGER)",
+                            "DELETE FROM TAMBLO_VERSAO", "CREATE USER INTRUSO PASSWORD 'x'"}) {
+      try {
+        dm.conBD->ExecSQL(ddl);
+        ADD_FAILURE() << ddl;
+      } catch (const db::EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("permiss"), std::string::npos)
+            << ddl << ": " << e.what();
+      }
+    }
+  }
+  EXPECT_EQ(database.Scalar("SELECT NOME_PREFEITURA FROM PREFEITURA"), "Prefeitura Nova");
+  EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'X'"),
+            "0");
+  DatabaseConfig() = TDatabaseConfig();
 }

@@ -5,17 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/uCadPrefeitura.h"
 #include "app/uLisSolicitacoes.h"
 #include "app/uLogin.h"
+#include "app/uSolicitacao.h"
 #include "platform/ui/qt/QtBackend.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -143,10 +150,107 @@ TEST(MenuQt, EnterInTheLoginFieldsLogsIn) {
       QTest::keyClick(field, Qt::Key_Escape);  // nothing
       QTest::keyClick(field, Qt::Key_Return);
     });
-    QTimer::singleShot(3000, [&] { login->SetModalResult(ui::mrAbort); });  // not hang
+    // Not hang; the guard goes with this round (a later test's loop must not
+    // fire it on a freed form).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { login->SetModalResult(ui::mrAbort); });
+    guard.start(3000);
     // The successful login closes the form (mrCancel); the guard would give mrAbort.
     EXPECT_EQ(login->ShowModal(), ui::mrCancel) << inPassword;
     login->Free();
   }
+  EXPECT_TRUE(AppFixture::Messages().empty());
+}
+
+namespace {
+
+// The width a combo box gives the text of its closed box.
+int TextRoom(QComboBox* ABox) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(ABox);
+  opt.editable = ABox->isEditable();
+  return ABox->style()
+      ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, ABox)
+      .width();
+}
+
+}  // namespace
+
+// In the real font (DejaVu Sans, wider than the design's Segoe UI) the
+// request list's dates and the request form's lookups show whole texts at
+// the design size; the situation filter keeps its width and opens wide.
+TEST(MenuQt, TheRequestListAndFormShowWholeTexts) {
+  testing_support::TTestDatabase database(testing_support::TAccess::Embedded);
+  // A situation longer than the filter's box.
+  const QString longa = QString::fromUtf8("Em andamento com falta d'água €");
+  database.Exec(
+      "INSERT INTO SITUACAO (ID_SITUACAO, NOME_SITUACAO) VALUES (5, "
+      "'Em andamento com falta d''água €')");
+  AppFixture app(database);
+  auto* l = app.Open<TfLisSolicitacoes>();
+  QApplication::processEvents();
+  QWidget* window = ui::qt::WidgetOf(app.Menu);
+  const char* dir = std::getenv("TAMBLO_SCREENSHOT_DIR");
+
+  // The date column: "13/12/2026 13:24:00" whole.
+  auto* grid = qobject_cast<QTableView*>(ui::qt::WidgetOf(l->dbgTarefas));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GT(grid->model()->rowCount(), 0);
+  const QString date = grid->model()->index(0, 1).data().toString();
+  EXPECT_EQ(date.size(), 19) << date.toStdString();
+  EXPECT_GT(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(date));
+
+  // The situation filter: 145 wide, its list as wide as its longest item.
+  auto* filtro = qobject_cast<QComboBox*>(ui::qt::WidgetOf(l->cbbSituacao));
+  ASSERT_NE(filtro, nullptr);
+  EXPECT_EQ(filtro->width(), 145);
+  filtro->showPopup();
+  QApplication::processEvents();
+  int longest = 0;
+  for (int i = 0; i < filtro->count(); ++i)
+    longest =
+        std::max(longest, filtro->view()->fontMetrics().horizontalAdvance(filtro->itemText(i)));
+  EXPECT_GT(longest, filtro->width());
+  EXPECT_GT(filtro->view()->viewport()->width(), longest);
+  // The open list is a window of its own: under a real display (xvfb-run)
+  // the screen shows it over the form.
+  if (dir)
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString(dir) + "/solicitacoes_filtro.png");
+  filtro->hidePopup();
+  if (dir) window->grab().save(QString(dir) + "/solicitacoes_lista.png");
+
+  // The request form, on a request of "Departamento de Água e Esgoto": the
+  // names of the demonstration data fit (the long situation above is the
+  // filter's case; a name can always be longer than a box).
+  ASSERT_TRUE(DM->qryLisSolicitacao->Locate("ID_SOLICITACAO", db::TValue{int64_t{1}}));
+  std::vector<std::string> cut;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    if (!fSolicitacao) return;
+    shown = true;
+    QWidget* form = ui::qt::WidgetOf(fSolicitacao);
+    for (ui::TDBLookupComboBox* lookup :
+         {fSolicitacao->DBLookupComboBox1, fSolicitacao->DBLookupComboBox2,
+          fSolicitacao->DBLookupComboBox3, fSolicitacao->DBLookupComboBox4}) {
+      auto* box = qobject_cast<QComboBox*>(ui::qt::WidgetOf(lookup));
+      for (int i = 0; box && i < box->count(); ++i)
+        if (box->itemText(i) != longa &&
+            box->fontMetrics().horizontalAdvance(box->itemText(i)) > TextRoom(box))
+          cut.push_back(lookup->Name() + ": " + box->itemText(i).toStdString());
+    }
+    EXPECT_EQ(fSolicitacao->DBLookupComboBox3->Text(), "Departamento de Água e Esgoto");
+    if (dir) form->grab().save(QString(dir) + "/solicitacao.png");
+    ui::ClickOn(*fSolicitacao, "btnSair");
+  });
+  QTimer guard;  // not hang
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (fSolicitacao) fSolicitacao->SetModalResult(ui::mrAbort);
+  });
+  guard.start(10000);
+  ui::ClickOn(*l, "btnAlterar");
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
   EXPECT_TRUE(AppFixture::Messages().empty());
 }

@@ -3,6 +3,9 @@
 // end, through the embedded engine and through the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
 #include "app/uLisSolicitacoes.h"
@@ -375,6 +378,63 @@ TEST_F(RequestListTest, TheTipoListIsFullWhileARequestTypeIsBeingEdited) {
   EXPECT_EQ(sit->DBEdit2->Text(), "Aberta (nova)");
 }
 
+// Another session registers a request, renames a listed one and adds a
+// request type: the list shows them when its tab is shown again, staying on
+// its current request, and the request form offers the new type when it
+// opens.
+TEST_F(RequestListTest, TheListAndTheRequestFormsListsAreReadWhenShown) {
+  auto* l = app.Open<TfLisSolicitacoes>();
+  db::TQuery* list = DM->qryLisSolicitacao;
+  ASSERT_GE(list->RecordCount(), 3);
+  l->dbgTarefas->SelectCellByUser(1, 2);
+  const int64_t current = list->FieldByName("ID_SOLICITACAO").AsLargeInt();
+  const std::string key = std::to_string(current);
+  const std::string original =
+      app.Database.Scalar("SELECT SOLICITACAO FROM SOLICITACAO WHERE ID_SOLICITACAO = " + key);
+  auto* sit = app.Open<TfCadSituacao>();
+  app.Database.Exec(
+      "INSERT INTO SOLICITACAO (DATA_SOLICITACAO, SOLICITACAO, ID_USUARIO, ID_PREFEITURA, "
+      "ID_SITUACAO, ID_TIPO, ID_UNIDADE) VALUES ('2020-01-01 08:00:00', 'Registrada por outro "
+      "balcao', 1, 1, 1, 1, 1)");
+  app.Database.Exec(
+      "UPDATE SOLICITACAO SET SOLICITACAO = 'Renomeada por outro balcao' WHERE "
+      "ID_SOLICITACAO = " +
+      key);
+  app.Database.Exec("INSERT INTO TIPO_SOLICITACAO (NOME_TIPO) VALUES ('Pedido de poda')");
+  auto texts = [&] {
+    std::vector<std::string> v;
+    for (int r = 0; r < l->dbgTarefas->RowCount(); ++r) v.push_back(l->dbgTarefas->CellText(r, 2));
+    return v;
+  };
+  auto has = [](const std::vector<std::string>& AList, const std::string& AText) {
+    return std::find(AList.begin(), AList.end(), AText) != AList.end();
+  };
+  EXPECT_FALSE(has(texts(), "Registrada por outro balcao"));
+  tabhost::TPageControl* pc = FTDI->PageControl();
+  pc->SelectTabByUser(0);
+  ASSERT_EQ(FTDI->Formulario(pc->ActivePageIndex()), l);
+  EXPECT_TRUE(has(texts(), "Registrada por outro balcao"));
+  EXPECT_TRUE(has(texts(), "Renomeada por outro balcao"));
+  EXPECT_EQ(list->FieldByName("ID_SOLICITACAO").AsLargeInt(), current);
+  EXPECT_EQ(list->FieldByName("SOLICITACAO").AsString(), "Renomeada por outro balcao");
+  (void)sit;
+
+  bool offered = false;
+  AppFixture::Headless().OnModal = [&](ui::TCustomForm& form) {
+    auto& f = dynamic_cast<TfSolicitacao&>(form);
+    offered = f.DBLookupComboBox2->Items().IndexOf("Pedido de poda") >= 0;
+    ui::ClickOn(f, "btnCancelar");
+  };
+  ui::ClickOn(*l, "btnNovo");
+  ASSERT_TRUE(AppFixture::Messages().empty()) << AppFixture::Messages()[0];
+  EXPECT_TRUE(offered);
+  std::string quoted;
+  for (char c : original) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  app.Database.Exec("UPDATE SOLICITACAO SET SOLICITACAO = '" + quoted +
+                    "' WHERE ID_SOLICITACAO = " + key);
+  app.Database.Exec("DELETE FROM SOLICITACAO WHERE SOLICITACAO = 'Registrada por outro balcao'");
+}
+
 TEST_F(RequestListTest, AlterarOnAnEmptyListStartsANewRequest) {
   auto* l = app.Open<TfLisSolicitacoes>();
   ui::TypeInto(*l->edtPesquisa, "nada assim existe");
@@ -404,6 +464,110 @@ TEST(RequestListGaps, TheSituationFilterUsesTheKeyWrittenInTheItem) {
   EXPECT_EQ(ChaveSituacao("10 - Arquivada"), 10);
   EXPECT_EQ(ChaveSituacao("Todos"), -1);
   EXPECT_EQ(ChaveSituacao("x - y"), -1);
+}
+
+// The situation filter lists the saved situations, also when they change in
+// their own tab while the list is open: an edit shows only once saved, and
+// the chosen situation stays chosen while it exists.
+TEST(RequestListSituations, TheFilterFollowsTheSavedSituations) {
+  TTestDatabase database(TAccess::Embedded);
+  AppFixture app(database);
+  const std::vector<std::string> seed = {"Todos", "1 - Aberta", "2 - Em andamento", "3 - Concluída",
+                                         "4 - Cancelada"};
+  // Opened while a rename is being typed in Situações: the saved names.
+  auto* sit = app.Open<TfCadSituacao>();
+  sit->DBGrid1->SelectCellByUser(1, 1);
+  ui::TypeInto(*sit->DBEdit2, "Em andamento SEM SALVAR");
+  auto* l = app.Open<TfLisSolicitacoes>();
+  EXPECT_EQ(l->cbbSituacao->Items().Lines(), seed);
+  Pick(*l->cbbSituacao, "2 - Em andamento");
+  const std::vector<int64_t> emAndamento = Listed();
+  ASSERT_FALSE(emAndamento.empty());
+  db::TQuery* q = DM->qrySituacao;
+  auto linha = [&](const std::string& ANome) {
+    for (int r = 0; r < sit->DBGrid1->RowCount(); ++r)
+      if (sit->DBGrid1->CellText(r, 1) == ANome) return r;
+    ADD_FAILURE() << ANome;
+    return 0;
+  };
+  auto editar = [&](const std::string& ANome, const std::string& ANovo) {
+    app.Open<TfCadSituacao>();
+    sit->DBGrid1->SelectCellByUser(linha(ANome), 1);
+    ui::TypeInto(*sit->DBEdit2, ANovo);
+  };
+  auto novo = [&](const std::string& ANome) {
+    app.Open<TfCadSituacao>();
+    ui::ClickOn(*sit, "btnNovo");
+    ui::TypeInto(*sit->DBEdit2, ANome);
+  };
+  auto salvar = [&] { ui::ClickOn(*sit, "btnSalvar"); };
+  auto cancelar = [&] { ui::ClickOn(*sit, "btnCancelar"); };
+  auto excluir = [&](const std::string& ANome) {
+    sit->DBGrid1->SelectCellByUser(linha(ANome), 1);
+    q->Delete();
+  };
+  auto com = [&](std::vector<std::string> AItems, const std::string& AItem) {
+    AItems.push_back(AItem);
+    return AItems;
+  };
+  auto renomeada = seed;
+  renomeada[2] = "2 - Em andamento (revista)";
+
+  struct Case {
+    std::string what;
+    std::function<void()> action;
+    std::vector<std::string> items;  // "{key}": the key the database gave
+    std::string chosen;
+  } cases[] = {
+      {"the rename cancelled",
+       [&] {
+         app.Open<TfCadSituacao>();
+         cancelar();
+       },
+       seed, "2 - Em andamento"},
+      {"a rename typed while the list is open",
+       [&] { editar("Em andamento", "Em andamento SEM SALVAR"); }, seed, "2 - Em andamento"},
+      {"the rename saved",
+       [&] {
+         ui::TypeInto(*sit->DBEdit2, "Em andamento (revista)");
+         salvar();
+       },
+       renomeada, "2 - Em andamento (revista)"},
+      {"a situation being added", [&] { novo("Arquivada"); }, renomeada,
+       "2 - Em andamento (revista)"},
+      {"the situation added", salvar, com(renomeada, "{key} - Arquivada"),
+       "2 - Em andamento (revista)"},
+      {"a situation removed", [&] { excluir("Cancelada"); },
+       com({"Todos", "1 - Aberta", "2 - Em andamento (revista)", "3 - Concluída"},
+           "{key} - Arquivada"),
+       "2 - Em andamento (revista)"},
+  };
+  std::string key;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.action();
+    ASSERT_TRUE(AppFixture::Messages().empty()) << AppFixture::Messages()[0];
+    if (key.empty() && q->State() == TDataSetState::dsBrowse &&
+        q->Locate("NOME_SITUACAO", std::string("Arquivada")))
+      key = q->FieldByName("ID_SITUACAO").AsString();
+    std::vector<std::string> expected = c.items;
+    for (std::string& item : expected)
+      if (item.rfind("{key}", 0) == 0) item.replace(0, 5, key);
+    EXPECT_EQ(l->cbbSituacao->Items().Lines(), expected);
+    EXPECT_EQ(l->cbbSituacao->Text(), c.chosen);
+    EXPECT_EQ(Listed(), emAndamento);  // still filtered by the chosen situation
+  }
+  // The chosen situation removed: the filter and the list go back to "Todos".
+  app.Open<TfLisSolicitacoes>();
+  Pick(*l->cbbSituacao, key + " - Arquivada");
+  EXPECT_TRUE(Listed().empty());
+  app.Open<TfCadSituacao>();
+  excluir("Arquivada");
+  EXPECT_EQ(l->cbbSituacao->ItemIndex(), 0);
+  EXPECT_EQ(l->cbbSituacao->Text(), "Todos");
+  EXPECT_EQ(static_cast<int>(Listed().size()), Count(database, "1=1"));
+  EXPECT_EQ(database.Scalar("SELECT NOME_SITUACAO FROM SITUACAO WHERE ID_SITUACAO = 2"),
+            "Em andamento (revista)");
 }
 
 TEST(RequestListServer, CreatingFindingAndEditingARequestThroughTheServer) {

@@ -39,6 +39,10 @@ TEST(WebStarter, OptionsComeFromTheEnvironmentAndTheCommandLineWins) {
   EXPECT_EQ(o.AbandonedSessionTimeout, 180);
   EXPECT_EQ(o.MaxSessions, 1000);
   EXPECT_EQ(o.MaxConnections, 2000);
+  EXPECT_EQ(o.AnonymousPerAddress, 20);
+  EXPECT_EQ(o.AnonymousIdleTimeout, 600);
+  EXPECT_EQ(o.ConnectionsPerAddress, 200);
+  EXPECT_EQ(o.PendingPerAddress, 32);
   EXPECT_FALSE(o.LogMessageText);
 
   auto env = Environment({{"TAMBLO_PORT", "8881"},
@@ -52,6 +56,10 @@ TEST(WebStarter, OptionsComeFromTheEnvironmentAndTheCommandLineWins) {
                           {"TAMBLO_ABANDONED_AFTER", "5m"},
                           {"TAMBLO_MAX_SESSIONS", "300"},
                           {"TAMBLO_MAX_CONNECTIONS", "0"},
+                          {"TAMBLO_ANONYMOUS_PER_ADDRESS", "50"},
+                          {"TAMBLO_ANONYMOUS_IDLE", "5m"},
+                          {"TAMBLO_CONNECTIONS_PER_ADDRESS", "400"},
+                          {"TAMBLO_PENDING_PER_ADDRESS", "0"},
                           {"TAMBLO_UNKNOWN", "x"}});
   o = app::ParseWebArguments({}, env);
   EXPECT_EQ(o.Port, 8881);
@@ -65,10 +73,15 @@ TEST(WebStarter, OptionsComeFromTheEnvironmentAndTheCommandLineWins) {
   EXPECT_EQ(o.AbandonedSessionTimeout, 300);
   EXPECT_EQ(o.MaxSessions, 300);
   EXPECT_EQ(o.MaxConnections, 0);
+  EXPECT_EQ(o.AnonymousPerAddress, 50);
+  EXPECT_EQ(o.AnonymousIdleTimeout, 300);
+  EXPECT_EQ(o.ConnectionsPerAddress, 400);
+  EXPECT_EQ(o.PendingPerAddress, 0);
 
   o = app::ParseWebArguments(
       {"--port", "9000", "--bind=::1", "--node", "no2", "--session-expiry", "2d",
-       "--abandoned-after=0", "--max-sessions", "0", "--log-messages", "--web-root", "www/"},
+       "--abandoned-after=0", "--max-sessions", "0", "--log-messages", "--web-root", "www/",
+       "--anonymous-per-address", "0", "--anonymous-idle=90s", "--pending-per-address", "8"},
       env);
   EXPECT_EQ(o.Port, 9000);
   EXPECT_EQ(o.BindAddress, "::1");
@@ -79,6 +92,10 @@ TEST(WebStarter, OptionsComeFromTheEnvironmentAndTheCommandLineWins) {
   EXPECT_EQ(o.WebRoot, "www/");
   EXPECT_TRUE(o.LogMessageText);
   EXPECT_EQ(o.MaxConnections, 0);  // from the environment still
+  EXPECT_EQ(o.AnonymousPerAddress, 0);
+  EXPECT_EQ(o.AnonymousIdleTimeout, 90);
+  EXPECT_EQ(o.PendingPerAddress, 8);
+  EXPECT_EQ(o.ConnectionsPerAddress, 400);
   // An empty variable counts as unset.
   EXPECT_EQ(app::ParseWebArguments({}, Environment({{"TAMBLO_PORT", ""}})).Port, 8888);
   // Times: plain seconds or with a unit.
@@ -116,6 +133,10 @@ TEST(WebStarter, BadValuesAreRefusedNamingTheirOption) {
       {{"--abandoned-after", "h"}, {}, "--abandoned-after"},
       {{"--max-sessions", "-1"}, {}, "--max-sessions"},
       {{}, {{"TAMBLO_MAX_CONNECTIONS", "muitas"}}, "TAMBLO_MAX_CONNECTIONS"},
+      {{"--anonymous-per-address", "-2"}, {}, "--anonymous-per-address"},
+      {{}, {{"TAMBLO_ANONYMOUS_IDLE", "10x"}}, "TAMBLO_ANONYMOUS_IDLE"},
+      {{"--connections-per-address", "muitas"}, {}, "--connections-per-address"},
+      {{"--pending-per-address="}, {}, "--pending-per-address"},
       {{"--verbose"}, {}, "--verbose"},
       {{"--db-host", "x"}, {}, "--db-host"},  // read before, never here
       {{"--log-level", "verbose"}, {}, "--log-level"},
@@ -189,6 +210,15 @@ TEST(WebStarter, HelpNamesEveryOptionAndItsVariable) {
                            "TAMBLO_MAX_SESSIONS",
                            "--max-connections",
                            "TAMBLO_MAX_CONNECTIONS",
+                           "--anonymous-per-address",
+                           "TAMBLO_ANONYMOUS_PER_ADDRESS",
+                           "--anonymous-idle",
+                           "TAMBLO_ANONYMOUS_IDLE",
+                           "--connections-per-address",
+                           "TAMBLO_CONNECTIONS_PER_ADDRESS",
+                           "--pending-per-address",
+                           "TAMBLO_PENDING_PER_ADDRESS",
+                           "degraded",
                            "--log-messages",
                            "--log-level",
                            "TAMBLO_LOG_LEVEL",
@@ -225,7 +255,7 @@ TEST(WebStarter, StoppingANodeClosesItsSessionsAndDropsItsPages) {
   browser.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::string page = browser.ReadAll();
   ASSERT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 300);
-  EXPECT_NE(page.find("Set-Cookie: tamblo_node=no7; Path=/; HttpOnly; SameSite=Lax\r\n"),
+  EXPECT_NE(page.find("Set-Cookie: tamblo_node=no7; Path=/; HttpOnly; SameSite=Strict\r\n"),
             std::string::npos);
   std::shared_ptr<orvane::IOrvaneSession> session;
   {
@@ -240,10 +270,7 @@ TEST(WebStarter, StoppingANodeClosesItsSessionsAndDropsItsPages) {
   ASSERT_NE(component, nullptr);
   EXPECT_GT(component->ComponentCount(), 0);  // the login form
   testnet::TClient socket(port);
-  ASSERT_NE(orvanetest::UpgradeRequest(socket,
-                                       "/websocket/connectionparams?token=" + session->GetToken() +
-                                           "&orvanesession=" + session->GetUUID())
-                .find(" 101 "),
+  ASSERT_NE(orvanetest::PageUpgrade(socket, session->GetToken(), session->GetUUID()).find(" 101 "),
             std::string::npos);
 
   node->Stop();

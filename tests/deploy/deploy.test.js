@@ -3,8 +3,10 @@
 // deploy/nginx/tamblo.conf (TLS with a throwaway certificate), browsers
 // through nginx. New browsers are spread over both nodes; every request of a
 // page (its WebSocket, the reconnect probe, grid data, uploads, downloads)
-// reaches the node that holds its session; stopping a node sends its
-// browsers to a fresh login on the other. Run by scripts/test-deploy.
+// reaches the node that holds its session; no address a page asks for, and
+// so no line of nginx's access log, holds a session's credentials; stopping
+// a node sends its browsers to a fresh login on the other. Run by
+// scripts/test-deploy.
 "use strict";
 
 const { test } = require("node:test");
@@ -12,6 +14,7 @@ const assert = require("node:assert/strict");
 const { spawn, execFile } = require("node:child_process");
 const fs = require("node:fs");
 const https = require("node:https");
+const tls = require("node:tls");
 const http = require("node:http");
 const path = require("node:path");
 const {
@@ -24,6 +27,7 @@ const {
   tempDir,
   waitFor,
 } = require("../e2e/harness");
+const { staffRound, assertNoCredentials } = require("../e2e/staff");
 
 const NGINX = process.env.TAMBLO_NGINX || "nginx";
 const SITE = path.join(REPO_ROOT, "deploy", "nginx", "tamblo.conf");
@@ -81,6 +85,8 @@ events { worker_connections 1024; }
 http {
   log_format route '$request_method $request_uri $status "$upstream_addr"';
   access_log ${log} route;
+  # What a site without a log of its own writes: nginx's default format.
+  access_log ${dir}/combined.log combined;
   client_body_temp_path ${dir}/body;
   proxy_temp_path ${dir}/proxy;
   include ${dir}/tamblo-site.conf;
@@ -106,6 +112,8 @@ http {
   return {
     origin,
     plain: `http://127.0.0.1:${ports.plain}`,
+    /** nginx's access log in its default format. */
+    combinedLog: () => fs.readFileSync(path.join(dir, "combined.log"), "utf8"),
     /** [{ method, uri, status, upstreams: ["127.0.0.1:port", ...] }] */
     routes: () =>
       fs
@@ -222,12 +230,15 @@ test("two nodes behind nginx", async (t) => {
     for (const b of browsers.slice(0, 2)) {
       await b.page.evaluate(() => (window.samePage = true));
       const before = b.record.websockets.length;
+      // The other pages are idle: what nginx logs from here on is this
+      // page's (a WebSocket is logged when it closes).
+      const from = site.routes().length;
       await b.page.evaluate(() => orvanews.close());
       await waitFor(() => b.record.websockets.length === before + 1, "a second WebSocket");
       await waitFor(() => b.page.evaluate(() => !isOverlayErrorVisible()), "the overlay hidden");
       assert.equal(await b.page.evaluate(() => window.samePage), true);
       // The closed WebSocket and the probe went to the page's node.
-      const own = () => site.routes().filter((r) => r.uri.includes(`orvanesession=${b.uuid}`));
+      const own = () => site.routes().slice(from);
       await waitFor(() => own().length === 2, "the closed WebSocket in the log");
       assert.deepEqual(
         own()
@@ -244,20 +255,21 @@ test("two nodes behind nginx", async (t) => {
   });
 
   await t.test("every route of a page follows the node cookie", async () => {
-    // Grid data, uploads and downloads carry the session in their query
-    // only; the cookie takes them to the node (which then checks the
-    // session). The first node tried is the cookie's; one that closes
-    // without an answer is tried once more elsewhere (502 then).
+    // Grid data, uploads and downloads name the session in their headers
+    // only (nothing an address or nginx's log keeps); the cookie takes them
+    // to the node (which then checks the session). The first node tried is
+    // the cookie's; one that closes without an answer is tried once more
+    // elsewhere (502 then).
     const b = browsers[0];
-    const q = `token=${b.token}&orvanesession=${b.uuid}`;
+    const session = { "x-orvane-session": b.uuid, "x-orvane-token": b.token };
     for (const name of ["no1", "no2"]) {
       const cookie = `tamblo_node=${name}`;
       const marker = `m=${name}`;
-      await request(`${site.origin}/rest/json/jqgrid/?${q}&FormUUID=x&eventid=y&${marker}`, { headers: { cookie } });
-      await request(`${site.origin}/vexlo/download?file=x&${q}&${marker}`, { headers: { cookie } });
-      await request(`${site.origin}/vexlo/upload?${q}&${marker}`, {
+      await request(`${site.origin}/rest/json/jqgrid/?FormUUID=x&eventid=y&${marker}`, { headers: { cookie, ...session } });
+      await request(`${site.origin}/vexlo/download?file=x&${marker}`, { headers: { cookie } });
+      await request(`${site.origin}/vexlo/upload?${marker}`, {
         method: "POST",
-        headers: { cookie, "content-type": "multipart/form-data; boundary=b" },
+        headers: { cookie, ...session, "content-type": "multipart/form-data; boundary=b" },
         body: '--b\r\nContent-Disposition: form-data; name="f"; filename="a.txt"\r\n\r\nx\r\n--b--\r\n',
       });
       // nginx writes a request's log line after the answer has gone out.
@@ -286,7 +298,7 @@ test("two nodes behind nginx", async (t) => {
       assert.equal(await b.page.title(), "Corvessa - Tamblo");
       assert.equal(await b.page.evaluate(() => isOverlayErrorVisible()), false);
       // The probe reached the live node, which does not know the session.
-      const probes = site.routes().filter((r) => r.method === "HEAD" && r.uri.includes(`orvanesession=`) && r.status === 401);
+      const probes = site.routes().filter((r) => r.method === "HEAD" && r.uri === "/reconnect" && r.status === 401);
       assert.ok(probes.some((r) => r.upstreams.at(-1) === address(other)), JSON.stringify(probes));
       b.record.assertClean({
         failed: (r) => r.method === "HEAD" || (r.resourceType === "document" && r.status >= 500),
@@ -302,4 +314,80 @@ test("two nodes behind nginx", async (t) => {
     assert.equal(h.sessions, browsers.length);
     assert.equal(h.websockets, browsers.length);
   });
+
+  await t.test("a staff member's round through nginx: no address, no log line holds a credential", async () => {
+    const b = await openBrowser(t, browser, site);
+    const { held } = await staffRound(b.page);
+    const addresses = [...b.record.requests.map((r) => r.url), ...b.record.websockets.map((w) => w.url)];
+    assert.ok(addresses.some((a) => /\/rest\/json\/jqgrid\/get/.test(a)), "grid rows");
+    assert.ok(addresses.some((a) => /\/vexlo\/download\?file=/.test(a)), "a picture");
+    // Every page of this test, before and after its reloads.
+    const all = [...held, ...browsers.map((x) => ({ token: x.token, uuid: x.uuid }))];
+    // nginx writes a WebSocket's line when it closes.
+    await b.context.close();
+    await waitFor(() => site.routes().some((r) => r.uri === "/websocket/connectionparams" && r.status === 101 &&
+      r.upstreams.length > 0), "the closed WebSocket in the log");
+    const log = site.combinedLog();
+    assert.ok(log.includes("GET /rest/json/jqgrid/get?"), "grid rows in nginx's log");
+    assertNoCredentials(all, addresses, [log, fs.readFileSync(path.join(dir, "access.log"), "utf8")]);
+    for (const node of Object.values(nodes)) assertNoCredentials(all, [], [node.output()]);
+  });
+});
+
+test("through nginx one address's flood leaves staff logging in", async (t) => {
+  const database = await createTestDatabase(t);
+  const dir = tempDir(t, "tamblo-deploy-flood-");
+  fs.chmodSync(dir, 0o755);
+  // The node trusts nginx's X-Real-IP, so it counts each browser's own
+  // address; nginx limits each address itself.
+  const node = await startTamblo(t, {
+    database,
+    args: ["--node", "no1", "--bind", "127.0.0.1", "--trusted-proxy", "127.0.0.1",
+      "--temp-dir", path.join(dir, "temp"), "--ini-file", path.join(dir, "Config.ini")],
+  });
+  const ports = { tls: await freePort(), plain: await freePort(), no1: node.port, no2: node.port };
+  const site = await startNginx(t, dir, ports);
+
+  // Request heads sent half from 127.0.0.3: nginx holds them, the node never
+  // sees them.
+  const half = [];
+  t.after(() => half.forEach((s) => s.destroy()));
+  for (let i = 0; i < 100; i++) {
+    half.push(
+      await new Promise((resolve, reject) => {
+        const s = tls.connect({ host: "127.0.0.1", port: ports.tls, localAddress: "127.0.0.3", rejectUnauthorized: false }, () => {
+          s.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+          resolve(s);
+        });
+        s.on("error", reject);
+      }),
+    );
+  }
+  // 150 new pages at once from 127.0.0.2: a burst of 20 passes, the rest
+  // is refused by nginx, and the node keeps that address to its share.
+  const statuses = await Promise.all(
+    Array.from({ length: 150 }, () =>
+      request(`${site.origin}/`, { localAddress: "127.0.0.2", agent: false }).then((r) => r.status, () => 0),
+    ),
+  );
+  const count = (s) => statuses.filter((x) => x === s).length;
+  assert.ok(count(429) >= 100, JSON.stringify(statuses));
+  assert.ok(count(200) <= 30, JSON.stringify(statuses));
+  const h = await health(node);
+  assert.ok(h.sessions <= 20, JSON.stringify(h));
+  assert.ok(h.connections < 20, JSON.stringify(h));
+
+  // Meanwhile a member of staff from 127.0.0.1 loads the login page and
+  // logs in.
+  const browser = await launchBrowser(t);
+  const b = await openBrowser(t, browser, site);
+  await b.page.fill("#EDTLOGIN", "ketil");
+  await b.page.fill("#EDTSENHA", "ketil");
+  await b.page.click("#BTNENTRAR");
+  await b.page.locator("#PNLMENU").waitFor({ state: "visible" });
+  assert.equal(await b.page.title(), "Corvessa - Tamblo");
+  await waitFor(
+    () => site.routes().filter((r) => r.uri === "/" && r.status === 429).length === count(429),
+    "the refusals in nginx's log",
+  );
 });

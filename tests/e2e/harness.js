@@ -115,8 +115,9 @@ async function startTamblo(t, options = {}) {
   const database =
     options.database === undefined ? await createTestDatabase(t) : options.database || null;
   const env = { ...process.env, ...(options.env || {}) };
-  delete env.TAMBLO_DB_HOST;
-  delete env.TAMBLO_DB_PATH;
+  // The database is the test's: none of the caller's database settings.
+  for (const name of ["HOST", "PATH", "PORT", "USER", "PASSWORD", "PASSWORD_FILE"])
+    delete env[`TAMBLO_DB_${name}`];
   if (database) {
     env.TAMBLO_DB_HOST = database.host;
     env.TAMBLO_DB_PATH = database.path;
@@ -287,12 +288,15 @@ function recordContext(context, server) {
 /**
  * Opens address in a new browser context and page, recording everything
  * (recordContext) from the first request on. Waits for the load event.
+ * options.prepare(context), when given, runs before the page opens (to
+ * route requests, say).
  * Returns { context, page, record, response }.
  */
 async function openPage(t, browser, server, address, options = {}) {
   const context = await browser.newContext(options.context || {});
   if (t) t.after(() => context.close().catch(() => {}));
   const record = recordContext(context, server);
+  if (options.prepare) await options.prepare(context);
   const page = await context.newPage();
   const response = await page.goto(address, { waitUntil: options.waitUntil || "load" });
   return { context, page, record, response };

@@ -34,6 +34,7 @@ test("login page", async (t) => {
     const ws = new URL(record.websockets[0].url);
     assert.equal(ws.origin.replace("ws:", "http:"), server.origin);
     assert.equal(ws.pathname, "/websocket/connectionparams");
+    assert.equal(ws.search, "");
     const received = record.websockets[0].received.map((text) => JSON.parse(text));
     assert.ok(
       received.some((m) => (m.ExecJS || []).includes("UnLockThreadClient();")),

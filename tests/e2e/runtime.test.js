@@ -1,8 +1,10 @@
 // The browser runtime of the engine's pages (assets/engine/), on a page put
-// together here from the head templates exactly as page assembly does, served
-// by a real tamblo --web from a temporary web root. The page has no server
-// session (empty token): its WebSocket connects, its messages are dropped by
-// the server and its reconnect probe is answered 401.
+// together here from the head templates exactly as page assembly does, for a
+// real tamblo --web serving a temporary web root. Each load of the page
+// takes the credentials of a new session of that server (as a page the
+// server builds has them): its WebSocket connects with them, its messages
+// name a form the session does not have and are dropped, and once the
+// server forgot the session its reconnect probe is answered 401.
 "use strict";
 
 const { test } = require("node:test");
@@ -24,14 +26,14 @@ function template(name, tags) {
 }
 
 // The head block in the order page assembly writes it, around a small body.
-function page({ host, port }) {
+function page({ host, port, token, uuid }) {
   const tags = {
     protocol: "ws",
     host,
     Port: port,
     urlpath: "/",
-    Token: "",
-    UUID: "",
+    Token: token,
+    UUID: uuid,
     ChannelName: "OrvaneCallBack",
     FormUUID: "FORM1",
     ControlID: "FORM1",
@@ -42,6 +44,8 @@ function page({ host, port }) {
     pathjs: "'js'",
     pathcss: "'css'",
     vexloloader: "true",
+    EditPending: "false",
+    ReloadPage: fs.readFileSync(path.join(ENGINE, "JSReloadPage.js"), "utf8"),
   };
   const head = [
     template("Variables.js", tags),
@@ -107,10 +111,40 @@ function webRoot(t, port) {
   );
   fs.copyFileSync(path.join(ENGINE, "error500.html"), path.join(www, "error500.html"));
   fs.copyFileSync(path.join(REPO_ROOT, "wwwroot", "favicon.ico"), path.join(www, "favicon.ico"));
-  fs.writeFileSync(path.join(www, "page.html"), page({ host: "127.0.0.1", port: String(port) }));
-  // Behind a reverse proxy the Host header may carry no port: empty tags.
-  fs.writeFileSync(path.join(www, "proxy.html"), page({ host: "", port: "0" }));
+  // The application's login page, whose answer makes the sessions.
+  fs.cpSync(path.join(REPO_ROOT, "wwwroot", "pages"), path.join(www, "pages"), { recursive: true });
   return dir;
+}
+
+// The credentials of a new session of the server, read from its page.
+async function newSession(server) {
+  const html = await (await fetch(server.url("/"))).text();
+  const call = /setConnection\("[^"]*", "[^"]*", "[^"]*", "[^"]*", "([^"]*)", "([^"]*)"/.exec(html);
+  assert.ok(call, "a page with its session");
+  return { token: call[1], uuid: call[2] };
+}
+
+// Serves /page.html, and /proxy.html (behind a reverse proxy the Host
+// header may carry no port: empty tags), each time with a new session: the
+// file is written with its credentials before the server answers the
+// request (the page must come from the server's own address, or the
+// browser keeps it from connecting back); the last one's credentials in
+// sessions.last.
+function servePages(server, port, cwd, sessions) {
+  return (context) =>
+    context.route(
+      (url) => ["/page.html", "/proxy.html"].includes(url.pathname),
+      async (route) => {
+        const name = new URL(route.request().url()).pathname.slice(1);
+        const proxy = name === "proxy.html";
+        sessions.last = await newSession(server);
+        fs.writeFileSync(
+          path.join(cwd, "wwwroot", name),
+          page({ host: proxy ? "" : "127.0.0.1", port: proxy ? "0" : String(port), ...sessions.last }),
+        );
+        await route.continue();
+      },
+    );
 }
 
 function afterPageLoads(record) {
@@ -126,9 +160,11 @@ test("browser runtime", async (t) => {
   const cwd = webRoot(t, port);
   const server = await startTamblo(t, { port, cwd, database: false });
   const browser = await launchBrowser(t);
+  const sessions = {};
+  const open = (t, address) => openPage(t, browser, server, address, { prepare: servePages(server, port, cwd, sessions) });
 
   await t.test("loading overlay, connection and the page-load event sent once", async (t) => {
-    const { page, record } = await openPage(t, browser, server, server.url("/page.html?x=1#frag"));
+    const { page, record } = await open(t, server.url("/page.html?x=1#frag"));
     const loader = page.locator("#vexlo-loader");
     await loader.waitFor({ state: "visible" });
     assert.equal((await loader.innerText()).trim(), "Aguarde");
@@ -140,17 +176,17 @@ test("browser runtime", async (t) => {
 
     await waitFor(() => afterPageLoads(record).length > 0, "the page-load event");
     assert.equal(record.websockets.length, 1);
-    assert.equal(
-      record.websockets[0].url,
-      `ws://127.0.0.1:${port}/websocket/connectionparams?token=&orvanesession=&channelname=OrvaneCallBack`,
-    );
+    // Its address carries nothing of the session; the socket proved it with
+    // its protocol list, of which the server took "orvane".
+    assert.equal(record.websockets[0].url, `ws://127.0.0.1:${port}/websocket/connectionparams`);
+    assert.equal(await page.evaluate(() => orvanews.protocol), "orvane");
     assert.deepEqual(afterPageLoads(record)[0], {
       type: "procedure",
       name: "ExecEvent",
       wait: false,
       parameters: [
-        { UUID: "" },
-        { Token: "" },
+        { UUID: sessions.last.uuid },
+        { Token: sessions.last.token },
         { FormUUID: "FORM1" },
         { ID: "FORM1" },
         { EventID: "AfterPageLoad" },
@@ -159,7 +195,8 @@ test("browser runtime", async (t) => {
       ],
     });
     // The address bar lost query and fragment; the loader waits for the
-    // server's release, which this session-less page never gets.
+    // server's release, which this page (of a form the session does not
+    // have) never gets.
     assert.equal(await page.evaluate(() => location.pathname + location.search + location.hash), "/page.html");
     assert.ok(await loader.isVisible());
     await page.evaluate(() => UnLockThreadClient());
@@ -175,7 +212,7 @@ test("browser runtime", async (t) => {
   });
 
   await t.test("the libraries work: a jqGrid in Portuguese, SweetAlert2", async (t) => {
-    const { page, record } = await openPage(t, browser, server, server.url("/page.html"));
+    const { page, record } = await open(t, server.url("/page.html"));
     await waitFor(() => afterPageLoads(record).length > 0, "the page-load event");
     await page.evaluate(() => UnLockThreadClient());
     const grid = await page.evaluate(() => {
@@ -207,9 +244,9 @@ test("browser runtime", async (t) => {
   });
 
   await t.test("component states: an & or % in a field survives the parameter string", async (t) => {
-    const { page, record } = await openPage(t, browser, server, server.url("/page.html"));
-    // The page-load event locks the page; this session-less page is never
-    // released by the server.
+    const { page, record } = await open(t, server.url("/page.html"));
+    // The page-load event locks the page; this page is never released by
+    // the server.
     await waitFor(() => afterPageLoads(record).length > 0, "the page-load event");
     await page.evaluate(() => UnLockThreadClient());
     await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
@@ -238,7 +275,7 @@ test("browser runtime", async (t) => {
   });
 
   await t.test("pushed scripts run in order; a failing one ends its push", async (t) => {
-    const { page, record } = await openPage(t, browser, server, server.url("/page.html"));
+    const { page, record } = await open(t, server.url("/page.html"));
     const ran = await page.evaluate(() => {
       orvaneExecMessage(JSON.stringify({ ExecJS: ["var pushedA = 1;", "pushedB = pushedA + 1;"] }));
       orvaneExecMessage(JSON.stringify({ ExecJS: ["pushedC = 1;", "throw new Error('falhou');", "pushedD = 1;"] }));
@@ -251,7 +288,7 @@ test("browser runtime", async (t) => {
   });
 
   await t.test("validation feedback is plain text and goes away on typing", async (t) => {
-    const { page, record } = await openPage(t, browser, server, server.url("/page.html"));
+    const { page, record } = await open(t, server.url("/page.html"));
     await page.evaluate(() => {
       window.hacked = false;
       insertValidationFeedback("EDTNOME", false, '<img src=x onerror="window.hacked = true">Nome & sobrenome');
@@ -279,17 +316,14 @@ test("browser runtime", async (t) => {
   });
 
   await t.test("behind a proxy (no port in the Host header) the page connects to its own address", async (t) => {
-    const { record } = await openPage(t, browser, server, server.url("/proxy.html"));
+    const { record } = await open(t, server.url("/proxy.html"));
     await waitFor(() => afterPageLoads(record).length > 0, "the page-load event");
-    assert.equal(
-      record.websockets[0].url,
-      `ws://127.0.0.1:${port}/websocket/connectionparams?token=&orvanesession=&channelname=OrvaneCallBack`,
-    );
+    assert.equal(record.websockets[0].url, `ws://127.0.0.1:${port}/websocket/connectionparams`);
     record.assertClean();
   });
 
   await t.test("a lost connection shows the overlay, probes, and reloads on 401", async (t) => {
-    const { page, record } = await openPage(t, browser, server, server.url("/page.html"));
+    const { page, record } = await open(t, server.url("/page.html"));
     await waitFor(() => afterPageLoads(record).length === 1, "the page-load event");
     await page.evaluate(() => (window.beforeLoss = true));
     await server.stop();
@@ -302,7 +336,7 @@ test("browser runtime", async (t) => {
       "two failed probes",
     );
     const probe = record.requests.find((r) => r.method === "HEAD");
-    assert.equal(new URL(probe.url).pathname + new URL(probe.url).search, "/reconnect?token=&&orvanesession=");
+    assert.equal(new URL(probe.url).pathname + new URL(probe.url).search, "/reconnect");
 
     await server.restart();
     // The new server does not know this page's session: 401, and the page reloads.

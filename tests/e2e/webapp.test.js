@@ -8,126 +8,21 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { execFile } = require("node:child_process");
-const { startTamblo, launchBrowser, openPage, waitFor, tempDir, REPO_ROOT } = require("./harness");
-
-/** The rows a query answers, read with isql-fb from the server's database. */
-async function sql(t, server, query) {
-  const dir = tempDir(t);
-  const script = path.join(dir, "q.sql");
-  fs.writeFileSync(script, `SET HEADING OFF;\n${query};\n`);
-  const out = await new Promise((resolve, reject) =>
-    execFile(
-      "isql-fb",
-      ["-q", "-ch", "UTF8", "-user", "SYSDBA", "-password", "plumtree7", "-i", script,
-        `${server.database.host}:${server.database.path}`],
-      (error, stdout, stderr) => (error ? reject(new Error(stderr || error.message)) : resolve(stdout)),
-    ),
-  );
-  return out.split("\n").map((l) => l.trim()).filter((l) => l.length > 0);
-}
-
-/** A page that reloads (a form opened or closed) drops the rows request of
- * the page it replaces: that is expected, any other failure is not. */
-const RELOADS = {
-  failed: (r) => r.failure === "net::ERR_ABORTED" && /\/rest\/json\/jqgrid\/get\?/.test(r.url),
-};
-
-/** The dialog's text once it shows; closes it with its confirm button. */
-async function dialogText(page) {
-  const popup = page.locator(".swal2-popup");
-  await popup.waitFor({ state: "visible" });
-  const text = (await page.locator(".swal2-html-container").textContent()).trim();
-  await page.click(".swal2-confirm");
-  await popup.waitFor({ state: "detached" });
-  return text;
-}
-
-/** A control of the form in the active tab, by its element id's end. */
-function inTab(page, id) {
-  return page.locator(`.tab-pane.active.show [id$="_${id}"]`);
-}
-
-/** A control of the open popup. */
-function inPopup(page, id) {
-  return page.locator(`.modal.show [id$="_${id}"]`);
-}
-
-/** The texts of one column of the active tab's grid, in page order. */
-async function gridColumn(page, name) {
-  try {
-    return await page.evaluate((column) => {
-      const table = document.querySelector(".tab-pane.active.show table.ui-jqgrid-btable");
-      if (!table) return [];
-      return Array.from(table.querySelectorAll("tr.jqgrow > td"))
-        .filter((td) => td.getAttribute("aria-describedby") === `${table.id}_${column}`)
-        .map((td) => td.textContent.trim());
-    }, name);
-  } catch {
-    return null; // the page is reloading
-  }
-}
-
-/** A page logged in as bryn, showing the menu. */
-async function logIn(t, browser, server) {
-  const opened = await openPage(t, browser, server, server.url("/"));
-  const { page } = opened;
-  await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
-  await page.fill("#EDTLOGIN", "bryn");
-  await page.fill("#EDTSENHA", "bryn");
-  await page.click("#BTNENTRAR");
-  await page.locator("#PNLMENU").waitFor();
-  await settled(page);
-  return opened;
-}
-
-/** The page is loaded, no event is pending and the grids have their rows. */
-async function settled(page) {
-  await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
-  await page.waitForFunction(
-    () =>
-      typeof connectionInfo !== "undefined" &&
-      !isReloadPage &&
-      (typeof jQuery === "undefined" ||
-        (jQuery.active === 0 &&
-          // each grid has its rows (once loaded it keeps them in the page)
-          Array.from(document.querySelectorAll("table.ui-jqgrid-btable")).every(
-            (g) => jQuery(g).jqGrid("getGridParam", "datatype") === "local",
-          ))),
-  );
-}
-
-/** The tabs' titles, in order (none while the page is reloading). */
-async function tabTitles(page) {
-  try {
-    return (await page.locator(".tamblo-abas .nav-link").allTextContents()).map((s) => s.trim());
-  } catch {
-    return null;
-  }
-}
-
-async function activeTab(page) {
-  try {
-    return (await page.textContent(".tamblo-abas .nav-link.active", { timeout: 1000 })).trim();
-  } catch {
-    return null;
-  }
-}
-
-/** Waits until the tabs read AExpected and the page has settled. */
-async function tabsAre(page, expected, what) {
-  await waitFor(
-    async () => JSON.stringify(await tabTitles(page)) === JSON.stringify(expected),
-    `${what}: tabs ${expected.join(", ")}`,
-  );
-  await settled(page);
-}
-
-/** Clicks and waits until the tabs read AExpected (the page reloads). */
-async function openTab(page, selector, expected) {
-  await page.click(selector);
-  await tabsAre(page, expected, selector);
-}
+const { startTamblo, launchBrowser, waitFor, tempDir, REPO_ROOT } = require("./harness");
+const {
+  sql,
+  RELOADS,
+  dialogText,
+  inTab,
+  inPopup,
+  gridColumn,
+  settled,
+  logIn,
+  tabTitles,
+  activeTab,
+  tabsAre,
+  openTab,
+} = require("./app");
 
 test("the application in the browser", async (t) => {
   const server = await startTamblo(t);
@@ -253,8 +148,9 @@ test("the application in the browser", async (t) => {
     const after = await page.evaluate(() => connectionInfo.orvanesession);
     assert.notEqual(after, before);
     // The old session is gone: its identifiers open nothing any more.
-    const probe = await fetch(server.url(`/reconnect?token=x&orvanesession=${before}`), {
+    const probe = await fetch(server.url("/reconnect"), {
       method: "HEAD",
+      headers: { "X-Orvane-Session": before, "X-Orvane-Token": "x" },
     });
     assert.equal(probe.status, 401);
     // The menu bar's Sair does the same.
@@ -265,10 +161,10 @@ test("the application in the browser", async (t) => {
     await settled(page);
     await page.click("#MENU_SAIR1");
     await page.locator("#EDTLOGIN").waitFor();
-    // A grid of the ended session asking for its rows gets no answer.
+    // A grid of the ended session asking for its rows is refused.
     record.assertClean({
-      failed: (r) => RELOADS.failed(r) || (r.failure === "net::ERR_EMPTY_RESPONSE" && /jqgrid/.test(r.url)),
-      error: (e) => /Error in Grid|ERR_EMPTY_RESPONSE/.test(e),
+      failed: (r) => RELOADS.failed(r) || (r.status === 403 && /jqgrid/.test(r.url)),
+      error: (e) => /Error in Grid|status of 403/.test(e),
     });
   });
 
@@ -325,18 +221,24 @@ test("the application in the browser", async (t) => {
     await page.click("#uploadButton");
     await waitFor(async () => (await logo.getAttribute("src")) !== first, "new logo");
     const src = await logo.getAttribute("src");
-    assert.match(src, /^\/vexlo\/download\?file=[A-Za-z]+&token=[^&]+&orvanesession=[^&]+$/);
+    // Named by a key of its own, nothing of the session.
+    assert.match(src, /^\/vexlo\/download\?file=[A-Za-z]{32}$/);
     // The page shows it: the browser read it through the session's route.
     await waitFor(() => logo.evaluate((img) => img.complete && img.naturalWidth === 24), "shown");
     // Loading a picture edits the record, as on the desktop.
     await waitFor(() => inTab(page, "BTNSALVAR").isEnabled(), "Salvar enabled");
     await inTab(page, "BTNSALVAR").click();
     await waitFor(() => inTab(page, "BTNSALVAR").isDisabled(), "saved");
-    // Without the session's credentials the picture is not served.
-    const status = await fetch(server.url(src.replace(/token=[^&]+/, "token=x")))
-      .then((r) => r.status)
-      .catch(() => 0);
-    assert.notEqual(status, 200);
+    // Only the browser showing the page gets the picture: the same address
+    // from elsewhere (no cookie, or another browser's) gets nothing.
+    const cookies = await page.context().cookies();
+    const own = cookies.find((c) => c.name === "Vexlo_Browser");
+    assert.ok(own && own.httpOnly, JSON.stringify(cookies));
+    const fetchLogo = (cookie) =>
+      fetch(server.url(src), { headers: cookie ? { cookie } : {} }).then((r) => r.status);
+    assert.equal(await fetchLogo(`Vexlo_Browser=${own.value}`), 200);
+    assert.equal(await fetchLogo(""), 404);
+    assert.equal(await fetchLogo(`Vexlo_Browser=${"x".repeat(32)}`), 404);
     record.assertClean(RELOADS);
   });
 
@@ -421,10 +323,14 @@ test("the application in the browser", async (t) => {
     const b = second.page;
     await a.locator(".tab-pane.active.show tr.jqgrow").nth(0).locator("td").first().click();
     await b.locator(".tab-pane.active.show tr.jqgrow").nth(1).locator("td").first().click();
+    // The grid tells the server of the click after it returns: typing before
+    // the chosen record reaches the field would be overwritten by it.
+    const nameA = (await gridColumn(a, "TIPO_UNIDADE"))[0];
+    const nameB = (await gridColumn(b, "TIPO_UNIDADE"))[1];
+    await waitFor(async () => (await inTab(a, "DBEDIT2").inputValue()) === nameA, "A's record shown");
+    await waitFor(async () => (await inTab(b, "DBEDIT2").inputValue()) === nameB, "B's record shown");
     await settled(a);
     await settled(b);
-    const nameA = await inTab(a, "DBEDIT2").inputValue();
-    const nameB = await inTab(b, "DBEDIT2").inputValue();
     assert.notEqual(nameA, nameB);
     await inTab(a, "DBEDIT2").fill("Editado por A");
     await inTab(b, "DBEDIT2").fill("Editado por B");

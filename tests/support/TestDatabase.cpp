@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/FirebirdServer.h"
+
 namespace testing_support {
 
 namespace {
@@ -32,11 +34,24 @@ TTestDatabase::TTestDatabase(TAccess AAccess, bool ASeed) {
   std::error_code ec;
   std::filesystem::permissions(dir, std::filesystem::perms::all, ec);
   FPath = dir + "/t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".fdb";
-  std::filesystem::remove(FPath);
   if (AAccess == TAccess::Server) FHost = "127.0.0.1";
-  std::string cmd = SourceDir() + "/scripts/createdb " +
-                    (FHost.empty() ? "" : "--host " + FHost + " ") + (ASeed ? "" : "--no-seed ") +
-                    FPath + " >/dev/null 2>&1";
+  Create(ASeed);
+}
+
+TTestDatabase::TTestDatabase(const TFirebirdServer& AServer, bool ASeed) {
+  static std::atomic<int> counter{0};
+  FHost = "127.0.0.1";
+  FPort = AServer.Port();
+  FPath = AServer.DataDir() + "/t" + std::to_string(counter++) + ".fdb";
+  Create(ASeed);
+}
+
+void TTestDatabase::Create(bool ASeed) {
+  std::filesystem::remove(FPath);
+  std::string cmd =
+      SourceDir() + "/scripts/createdb " +
+      (FHost.empty() ? "" : "--host " + FHost + " --port " + std::to_string(FPort) + " ") +
+      (ASeed ? "" : "--no-seed ") + FPath + " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0)
     throw std::runtime_error("could not create the test database " + FPath);
 }
@@ -50,7 +65,7 @@ TTestDatabase::~TTestDatabase() {
 
 void TTestDatabase::Configure(db::TConnection& AConnection) const {
   AConnection.Params.Server = FHost;
-  AConnection.Params.Port = 3050;
+  AConnection.Params.Port = FPort;
   AConnection.Params.Database = FPath;
   AConnection.Params.User_Name = "SYSDBA";
   AConnection.Params.Password = "plumtree7";

@@ -50,9 +50,11 @@ inline std::vector<std::string> Arguments(const std::string& AText, size_t AFrom
 }  // namespace detail
 
 // GETs APath (with the reload cookies of AReloadOf when given) and reads the
-// page's identifiers. Throws when the answer is not a page.
-inline TPage LoadPage(int APort, const std::string& APath = "/", const TPage* AReloadOf = nullptr) {
-  testnet::TClient client(APort);
+// page's identifiers. Throws when the answer is not a page. AFrom: the
+// local address to connect from (empty: the system's choice).
+inline TPage LoadPage(int APort, const std::string& APath = "/", const TPage* AReloadOf = nullptr,
+                      const std::string& AFrom = "") {
+  testnet::TClient client(APort, nullptr, AFrom);
   std::string cookie;
   if (AReloadOf)
     cookie = "Cookie: Vexlo_Token=" + AReloadOf->Token +
@@ -109,10 +111,9 @@ inline std::string ParameterValue(const std::string& AValue) {
 
 class TPageSocket {
  public:
-  TPageSocket(int APort, const TPage& APage) : FPage(APage), FClient(APort) {
-    std::string head = orvanetest::UpgradeRequest(
-        FClient, "/websocket/connectionparams?token=" + APage.Token +
-                     "&orvanesession=" + APage.UUID + "&channelname=OrvaneCallBack");
+  TPageSocket(int APort, const TPage& APage, const std::string& AFrom = "")
+      : FPage(APage), FClient(APort, nullptr, AFrom) {
+    std::string head = orvanetest::PageUpgrade(FClient, APage.Token, APage.UUID);
     if (head.find(" 101 ") == std::string::npos)
       throw std::runtime_error("WebSocket recusado: " + head.substr(0, 80));
   }
@@ -172,9 +173,9 @@ class TPageSocket {
       if (scripts.find(AText) != std::string::npos) return scripts;
       last += (last.empty() ? "" : " | ") + scripts.substr(0, 300);
     }
-    throw std::runtime_error("nenhum script com \"" + AText + "\" chegou" +
-                             (last.empty() ? std::string()
-                                           : " (chegaram: " + last.substr(0, 2000) + ")"));
+    throw std::runtime_error(
+        "nenhum script com \"" + AText + "\" chegou" +
+        (last.empty() ? std::string() : " (chegaram: " + last.substr(0, 2000) + ")"));
   }
 
   const TPage& Page() const { return FPage; }

@@ -167,7 +167,8 @@ class PageTest : public ::testing::Test {
                                               {"ControlID", f},
                                               {"EventID", "AfterPageLoad"}}),
         "",
-        Fill(Template("JSPageUnload.js"), {{"UUID", u}, {"Token", t}, {"FormUUID", f}}),
+        Fill(Template("JSPageUnload.js"),
+             {{"EditPending", "false"}, {"ReloadPage", Template("JSReloadPage.js")}}),
     };
     std::string head;
     for (const std::string& p : parts) head += p + kCRLF;

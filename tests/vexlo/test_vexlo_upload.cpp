@@ -58,11 +58,15 @@ TEST_F(UploadTest, TheDefaultsRenderOneFileOfFourTypesUpTo20MB) {
   EXPECT_TRUE(Has(body, "var maxFileCount = 1;"));
   EXPECT_TRUE(Has(body, "var maxFileSizePerFile = 20 * 1024 * 1024;"));
   EXPECT_TRUE(Has(body, "var maxTotalFileSize = 20 * 1024 * 1024;"));
-  // The files go to this page's web form of this session.
-  const std::string address = "url: \"/vexlo/upload?token=" + Session->GetToken() +
-                              "&orvanesession=" + Session->GetUUID() +
-                              "&FormUUID=" + f->OrvaneForm()->GetFormUUID() + "\",";
+  // The files go to this page's web form of this session, which the
+  // request proves in its headers (never in the address).
+  const std::string address =
+      "url: \"/vexlo/upload?FormUUID=" + f->OrvaneForm()->GetFormUUID() + "\",";
   EXPECT_TRUE(Has(body, address));
+  EXPECT_TRUE(Has(body, "headers: OrvaneCredentialHeaders(),"));
+  for (const std::string& line : body)
+    for (const std::string& secret : {Session->GetToken(), Session->GetUUID()})
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
   EXPECT_FALSE(Has(body, "Arquivos enviados com sucesso!"));
   // No change handler without a hidden upload button.
   EXPECT_FALSE(Has(body, "$('#fileInput').on('change'"));
@@ -155,7 +159,7 @@ TEST_F(UploadTest, ANestedFormsUploadGoesToTheNestedForm) {
           [&] { dynamic_cast<TVexloOrvaneForm*>(host->OrvaneForm())->AddNested(nested); });
   Lines body = vexlotest::Render(*Session, *nested);
   // The page is the host's: the files are sent for its web form.
-  EXPECT_TRUE(Has(body, "&FormUUID=" + host->OrvaneForm()->GetFormUUID() + "\","));
+  EXPECT_TRUE(Has(body, "?FormUUID=" + host->OrvaneForm()->GetFormUUID() + "\","));
   orvane::TOrvaneUploadLimits limits;
   InGuard(*Session, [&] {
     ASSERT_TRUE(host->OrvaneForm()->GetUploadLimits(limits));

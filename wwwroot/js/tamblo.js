@@ -76,6 +76,20 @@
   }
   window.addEventListener("resize", fitGridsSoon);
   document.addEventListener("shown.bs.tab", fitGridsSoon);
+
+  // A tab chosen while another was still fading in (a click right after the
+  // server brought a tab to the front) lets the late one end shown too: once
+  // a change is over, only the pane of the tab marked active stays shown.
+  document.addEventListener("shown.bs.tab", function (event) {
+    var nav = event.target.closest(".nav-tabs");
+    var active = nav ? nav.querySelector(".nav-link.active") : null;
+    if (!active) return;
+    nav.querySelectorAll(".nav-link").forEach(function (link) {
+      var target = link.getAttribute("data-bs-target");
+      var pane = target ? document.querySelector(target) : null;
+      if (link !== active && pane) pane.classList.remove("active", "show");
+    });
+  });
   document.addEventListener("shown.bs.modal", fitGridsSoon);
   if (window.jQuery) jQuery(document).on("jqGridAfterGridComplete", fitGridsSoon);
 

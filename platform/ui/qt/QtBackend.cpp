@@ -5,9 +5,13 @@
 #include "platform/ui/qt/QtBackend.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 
+#include "platform/core/Log.h"
 #include "platform/ui/qt/QtClipboard.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtDialogs.h"
@@ -16,6 +20,7 @@
 #include "platform/ui/qt/QtPaint.h"
 #include "platform/ui/qt/QtPeer.Form.h"
 #include "platform/ui/qt/QtPeer.Table.h"
+#include "platform/ui/qt/QtStopRequests.h"
 
 namespace ui::qt {
 
@@ -23,7 +28,29 @@ class TQtBackendPrivate {
  public:
   TQtInputFilter Input;
   QTimer Ticker;
+  // Qt's own texts (file dialog, standard buttons, text fields' menus).
+  QTranslator Translator;
 };
+
+namespace {
+
+// Every screen is in Portuguese (Brazil), also what Qt itself writes: the
+// open-file dialog, the standard buttons, the text fields' context menus,
+// the calendar's month names.
+void TranslateQt(QTranslator& ATranslator) {
+  QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (ATranslator.load(QStringLiteral("qtbase_pt_BR"), dir)) {
+    QCoreApplication::installTranslator(&ATranslator);
+    return;
+  }
+  core::LogWarning("qt",
+                   "tradução do Qt não encontrada (" + S(dir) +
+                       "/qtbase_pt_BR.qm): os textos do próprio Qt ficam em inglês. Instale o "
+                       "pacote qt6-translations-l10n");
+}
+
+}  // namespace
 
 TQtBackend::TQtBackend() : d(std::make_unique<TQtBackendPrivate>()) {
   qApp->installEventFilter(&d->Input);
@@ -34,11 +61,13 @@ TQtBackend::TQtBackend() : d(std::make_unique<TQtBackendPrivate>()) {
   d->Ticker.start();
   QApplication::setFont(QFont(FontFamily("Segoe UI"), 9));
   SetTextMeasure(QtTextSize);
+  TranslateQt(d->Translator);
 }
 
 TQtBackend::~TQtBackend() {
   SetTextMeasure(nullptr);
   d->Ticker.stop();
+  QCoreApplication::removeTranslator(&d->Translator);
   if (qApp) qApp->removeEventFilter(&d->Input);
   d.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -158,6 +187,18 @@ void TQtBackend::SetClipboardBitmap(const TBitmap& ABitmap) {
 
 void InstallQtBackend() {
   Application->SetBackend(std::make_shared<TQtBackend>());
+}
+
+int RunQtProgram(int& argc, char** argv, const std::function<int()>& AProgram,
+                 std::function<void(int ASignal)> AOnStop) {
+  TQtStopRequests stop;
+  QApplication qtApp(argc, argv);
+  InstallQtBackend();
+  stop.Listen(std::move(AOnStop));
+  int code = AProgram();
+  // The forms and the data modules go before the native toolkit does.
+  Application->Shutdown();
+  return code;
 }
 
 QWidget* WidgetOf(const TControl* AControl) {

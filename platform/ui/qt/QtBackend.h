@@ -8,6 +8,7 @@
 // of their own.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Forms.h"
@@ -21,7 +22,8 @@ class TQtBackendPrivate;
 class TQtBackend : public TWidgetBackend {
  public:
   // Needs a QApplication. The one place that sets the application up: the
-  // input filter, the queued-call ticker, the default font, text measuring.
+  // input filter, the queued-call ticker, the default font, text measuring,
+  // and Qt's own texts in Portuguese (Brazil) from Qt's translations.
   TQtBackend();
   ~TQtBackend() override;
 
@@ -50,6 +52,15 @@ class TQtBackend : public TWidgetBackend {
 
 // Sets a TQtBackend on the application (a QApplication must exist).
 void InstallQtBackend();
+
+// Runs a desktop program in native windows: takes the stop requests
+// (SIGTERM, SIGINT; TQtStopRequests) before any thread starts, makes the
+// QApplication, installs the backend, runs AProgram, and frees the forms
+// and data modules before the native toolkit goes. A stop request runs
+// AOnStop with the signal's number on the main thread. Returns AProgram's
+// exit code.
+int RunQtProgram(int& argc, char** argv, const std::function<int()>& AProgram,
+                 std::function<void(int ASignal)> AOnStop);
 
 // The native widget of a control (the window for a form), or nullptr when it
 // has none yet.

@@ -1,8 +1,11 @@
 // The peer of a combo box.
 #include "platform/ui/qt/QtPeer.ComboBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <algorithm>
 
 #include "platform/ui/qt/QtConvert.h"
 
@@ -36,6 +39,10 @@ void TQtComboBoxPeer::Sync(TControlChange AWhat) {
     case TControlChange::Items:
       SyncItems();
       break;
+    case TControlChange::Font:
+      TQtTextBoxPeer::Sync(AWhat);
+      SyncPopupWidth();
+      break;
     case TControlChange::ItemIndex:
       if (cb->currentIndex() != FCombo.ItemIndex()) cb->setCurrentIndex(FCombo.ItemIndex());
       SyncText();
@@ -55,6 +62,7 @@ void TQtComboBoxPeer::SyncStyle() {
   auto* cb = static_cast<QComboBox*>(FWidget.data());
   cb->setEditable(FCombo.Style() != csDropDownList);
   cb->setMaxVisibleItems(std::max(1, FCombo.DropDownCount()));
+  SyncPopupWidth();
   // An editable combo box types into an inner line edit.
   if (QLineEdit* le = cb->lineEdit(); le && !le->property("tamblo_hooked").toBool()) {
     le->setProperty("tamblo_hooked", true);
@@ -75,8 +83,24 @@ void TQtComboBoxPeer::SyncItems() {
   if (items != current) {
     cb->clear();
     cb->addItems(items);
+    SyncPopupWidth();
   }
   Sync(TControlChange::ItemIndex);
+}
+
+void TQtComboBoxPeer::SyncPopupWidth() {
+  auto* cb = static_cast<QComboBox*>(FWidget.data());
+  QAbstractItemView* view = cb->view();
+  // The closed box keeps its designed width; the open list is as wide as
+  // its longest item (the items as the list draws them, with its frame and,
+  // when the list scrolls, its scroll bar).
+  int width = 0;
+  if (cb->count() > 0) {
+    width = view->sizeHintForColumn(0) + 2 * view->frameWidth();
+    if (cb->count() > cb->maxVisibleItems())
+      width += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  }
+  view->setMinimumWidth(width);
 }
 
 }  // namespace ui::qt

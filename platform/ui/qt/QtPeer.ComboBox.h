@@ -22,6 +22,7 @@ class TQtComboBoxPeer : public TQtTextBoxPeer {
   void SyncText();
   void SyncStyle();
   void SyncItems();
+  void SyncPopupWidth();
 
   TCustomComboBox& FCombo;
 };

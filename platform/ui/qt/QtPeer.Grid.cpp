@@ -3,7 +3,9 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
 
 #include "platform/ui/qt/QtConvert.h"
 
@@ -100,6 +102,25 @@ TGridItemModel* ItemModelOf(QTableView* ATable) {
   return static_cast<TGridItemModel*>(ATable->model());
 }
 
+// A column of dates or times is at least as wide as its text: the text has
+// one length, and the designed width assumed a narrower font than the one
+// drawn here. Other columns keep their width and clip their text.
+int ColumnWidth(QTableView* ATable, const TColumn& AColumn) {
+  int width = AColumn.Width();
+  db::TField* f = AColumn.Field();
+  if (!f) return width;
+  db::TFieldType t = f->DataType();
+  if (t != db::TFieldType::ftDate && t != db::TFieldType::ftTime && t != db::TFieldType::ftDateTime)
+    return width;
+  // Every date and time has a text of this length.
+  std::string sample =
+      f->DisplayTextOf(db::TValue{db::EncodeDateTime(2028, 12, 28, 23, 58, 58, 0)});
+  int margin = ATable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ATable) + 1;
+  int needed = ATable->fontMetrics().horizontalAdvance(Q(sample)) + 2 * margin +
+               (ATable->showGrid() ? 1 : 0);
+  return std::max(width, needed);
+}
+
 }  // namespace
 
 QTableView* TQtGridPeer::Table() const {
@@ -144,6 +165,10 @@ void TQtGridPeer::Sync(TControlChange AWhat) {
     case TControlChange::ItemIndex:
       SyncCurrentRow();
       break;
+    case TControlChange::Font:
+      TQtTextBoxPeer::Sync(AWhat);
+      SyncColumnWidths();
+      break;
     default:
       TQtTextBoxPeer::Sync(AWhat);
       break;
@@ -160,9 +185,7 @@ void TQtGridPeer::SyncGrid() {
   } else {
     model->RowsChanged();
   }
-  std::vector<TColumn*> cols = g.VisibleColumns();
-  for (size_t i = 0; i < cols.size(); ++i)
-    tv->setColumnWidth(static_cast<int>(i), cols[i]->Width());
+  SyncColumnWidths();
   tv->horizontalHeader()->setVisible(g.Options() & dgTitles);
   tv->verticalHeader()->setVisible(g.Options() & dgIndicator);
   tv->setEditTriggers((g.Options() & dgEditing) && !g.ReadOnly()
@@ -170,6 +193,13 @@ void TQtGridPeer::SyncGrid() {
                                 QAbstractItemView::AnyKeyPressed
                           : QAbstractItemView::NoEditTriggers);
   SyncCurrentRow();
+}
+
+void TQtGridPeer::SyncColumnWidths() {
+  QTableView* tv = Table();
+  std::vector<TColumn*> cols = FGrid.VisibleColumns();
+  for (size_t i = 0; i < cols.size(); ++i)
+    tv->setColumnWidth(static_cast<int>(i), ColumnWidth(tv, *cols[i]));
 }
 
 void TQtGridPeer::SyncCurrentRow() {

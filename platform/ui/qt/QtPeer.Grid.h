@@ -22,6 +22,9 @@ class TQtGridPeer : public TQtTextBoxPeer {
   QTableView* Table() const;
   // Columns, widths, headers and editing, then the current row.
   void SyncGrid();
+  // The columns' widths: the designed ones, dates and times widened to
+  // their text.
+  void SyncColumnWidths();
   void SyncCurrentRow();
 
   TDBGrid& FGrid;

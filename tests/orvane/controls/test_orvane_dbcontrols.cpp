@@ -5,6 +5,8 @@
 // value they cannot show, long lookup lists, and the observer's pushes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "orvane/controls/Orvane.DBCheckBox.h"
 #include "orvane/controls/Orvane.DBCombobox.h"
 #include "orvane/controls/Orvane.DBEdit.h"
@@ -32,8 +34,8 @@ struct TFixture {
     Data.AddField("ATIVO", db::TFieldType::ftString, 1);
     Data.AddField("ID_TIPO", db::TFieldType::ftLargeint);
     Data.Open();
-    AddRow(1, "Ana \"<b>\"", db::EncodeDate(2024, 12, 31), db::EncodeDateTime(2024, 12, 31, 10, 30, 0),
-           "S", 1200);
+    AddRow(1, "Ana \"<b>\"", db::EncodeDate(2024, 12, 31),
+           db::EncodeDateTime(2024, 12, 31, 10, 30, 0), "S", 1200);
     AddRow(2, "Bruno", 0, db::EncodeDateTime(2025, 1, 2, 0, 0, 0), "N", 0);
     Data.First();
     Source.SetDataSet(&Data);
@@ -131,8 +133,7 @@ TEST(OrvaneDBEdit, InputTypesAndTextsFollowTheField) {
     auto* e = f.Make<TOrvaneDBEdit>(std::string("ed") + c.Field, c.Field);
     f.Render(e);
     const std::string& html = e->GetHTMLControl();
-    EXPECT_NE(html.find(std::string(c.Type) + " value=\"" + c.Value + "\"/>"),
-              std::string::npos)
+    EXPECT_NE(html.find(std::string(c.Type) + " value=\"" + c.Value + "\"/>"), std::string::npos)
         << c.Field << ": " << html;
   }
   // On the second record: no date renders empty, and a time stamp at
@@ -178,8 +179,9 @@ TEST(OrvaneDBEdit, ChangesOnTheServerArePushedQuoted) {
   auto* text = f.Make<TOrvaneDBText>("lbNome", "NOME");
   f.Render(nome);
   f.Render(text);
-  EXPECT_EQ(text->GetHTMLControl(), "<span class=\"form-control\" id=\"LBNOME\" >Ana "
-                                    "&quot;&lt;b&gt;&quot;</span>");
+  EXPECT_EQ(text->GetHTMLControl(),
+            "<span class=\"form-control\" id=\"LBNOME\" >Ana "
+            "&quot;&lt;b&gt;&quot;</span>");
   f.Form->OnAfterPageLoad();
   EXPECT_EQ(f.Pass(), "");
   f.Data.Next();
@@ -246,6 +248,9 @@ TEST(OrvaneDBCombobox, AValueOutsideTheItemsShowsAndIsKept) {
   EXPECT_EQ(f.Data.State(), db::TDataSetState::dsBrowse);
   f.State(combo, {{"id", "CBNOME"}, {"selecteditemindex", "2"}});
   EXPECT_EQ(f.Data.FieldByName("NOME").AsString(), "Carla");
+  // A position the options never had is refused, not ignored.
+  EXPECT_THROW(f.State(combo, {{"id", "CBNOME"}, {"selecteditemindex", "3"}}), EConvertError);
+  EXPECT_EQ(f.Data.FieldByName("NOME").AsString(), "Carla");
   f.Data.Cancel();
 }
 
@@ -270,6 +275,9 @@ TEST(OrvaneDBLookupCombobox, LongListsAndValuesBeyondTheLimit) {
   f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "1200"}});
   EXPECT_EQ(f.Data.State(), db::TDataSetState::dsBrowse);
   f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "3"}});
+  EXPECT_EQ(f.Data.FieldByName("ID_TIPO").AsInteger(), 3);
+  // A key the page was never offered (beyond the rows sent) is refused.
+  EXPECT_THROW(f.State(lookup, {{"id", "LKTIPO"}, {"selectedvalue", "1100"}}), EConvertError);
   EXPECT_EQ(f.Data.FieldByName("ID_TIPO").AsInteger(), 3);
   f.Data.Cancel();
 
@@ -314,4 +322,50 @@ TEST(OrvaneDBLookupCombobox, AnEmptyListGivesNoOption) {
             "<select  class=\"form-control\" id=\"LKTIPO\"  aria-label=\"Selecione\" ><option "
             "hidden disabled selected value>Selecione</option></select>");
   lookup->SetListDataSource(nullptr);
+}
+
+// The page asks before it is left only while a record it shows is being
+// edited or inserted: the observer tells it once per change, and a page
+// built meanwhile starts knowing it.
+TEST(OrvaneForm, ThePageKnowsWhileARecordIsBeingEdited) {
+  TFixture f;
+  auto* nome = f.Make<TOrvaneDBEdit>("edNome", "NOME");
+  f.Render(nome);
+  InGuard(*f.Session, [&] { f.Form->Initialize(); });
+  EXPECT_FALSE(f.Form->GetEditPending());
+  f.Form->OnAfterPageLoad();
+  EXPECT_EQ(f.Pass(), "");
+  const std::string told = "orvaneSetEditPending(true)";
+  const std::string untold = "orvaneSetEditPending(false)";
+  struct TCase {
+    const char* What;
+    std::function<void()> Start, End;
+  } cases[] = {
+      {"typed on the page",
+       [&] {
+         f.State(nome, {{"id", "EDNOME"}, {"text", "Carla"}});
+       },
+       [&] { f.Data.Post(); }},
+      {"a new record", [&] { f.Data.Append(); }, [&] { f.Data.Cancel(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Start();
+    std::string pushed = f.Pass();
+    EXPECT_NE(pushed.find(told), std::string::npos) << pushed;
+    EXPECT_TRUE(f.Form->GetEditPending());
+    EXPECT_EQ(f.Pass(), "");
+    c.End();
+    pushed = f.Pass();
+    EXPECT_NE(pushed.find(untold), std::string::npos) << pushed;
+    EXPECT_FALSE(f.Form->GetEditPending());
+  }
+  EXPECT_EQ(f.Data.FieldByName("NOME").AsString(), "Carla");
+  // A page built while the record is being edited already knows it: no
+  // push needed.
+  f.Data.Edit();
+  InGuard(*f.Session, [&] { f.Form->Initialize(); });
+  EXPECT_TRUE(f.Form->GetEditPending());
+  EXPECT_EQ(f.Pass().find("orvaneSetEditPending"), std::string::npos);
+  f.Data.Cancel();
 }

@@ -525,7 +525,8 @@ TEST(OrvaneDBGrid, ColumnModels) {
   EXPECT_EQ(m["label"], "Nome &lt;b&gt;");
   EXPECT_EQ(m["editable"], true);
   EXPECT_EQ(m["edittype"], "text");
-  EXPECT_EQ(m["width"], 165);  // (100 + 3) * 1.6 = 164.8
+  EXPECT_EQ(m["editoptions"]["maxlength"], 60);  // the cell holds no more than its field
+  EXPECT_EQ(m["width"], 165);                    // (100 + 3) * 1.6 = 164.8
   EXPECT_EQ(m["classes"], "CellEditable destaque");
   m = nlohmann::json::parse(qtd->ColModelToList());
   EXPECT_EQ(m["align"], "right");
@@ -618,10 +619,9 @@ TEST(OrvaneDBGrid, PageScript) {
   auto eventID = [&](TOrvaneEventType AType) {
     return f.Grid->GetEvents()->Item(AType)->GetEventID();
   };
-  const std::string session = "&token=" + f.Session->GetToken() +
-                              "&orvanesession=" + f.Session->GetUUID() +
-                              "&FormUUID=" + f.Form->GetFormUUID();
-  // Addresses relative to the page, whatever its address.
+  const std::string session = "&FormUUID=" + f.Form->GetFormUUID();
+  // Addresses relative to the page, whatever its address; the requests
+  // prove the session in their headers, never in the address.
   EXPECT_EQ(config["rowsURL"], "rest/json/jqgrid/get?controlid=DBGRID1&eventid=" +
                                    eventID(TOrvaneEventType::EventOnLoadJSON) + session);
   EXPECT_EQ(config["postURL"], "rest/json/jqgrid/post?controlid=DBGRID1&eventid=" +

@@ -91,6 +91,14 @@ class TTestSession : public orvane::IOrvaneSession {
     std::lock_guard<std::mutex> g(FLock);
     return Downloads;
   }
+  std::string BrowserKey() const override {
+    std::lock_guard<std::mutex> g(FLock);
+    return FBrowserKey;
+  }
+  void SetBrowserKey(const std::string& AKey) override {
+    std::lock_guard<std::mutex> g(FLock);
+    FBrowserKey = AKey;
+  }
   orvane::IOrvaneForm* GetActiveForm() override { return &Form; }
   orvane::IOrvaneForm* ActiveFormByFormUUID(const std::string& AFormUUID) override {
     return AFormUUID == Form.GetFormUUID() ? &Form : nullptr;
@@ -109,7 +117,7 @@ class TTestSession : public orvane::IOrvaneSession {
   TTestForm Form;
 
  private:
-  std::string FUUID, FToken, FFolder;
+  std::string FUUID, FToken, FFolder, FBrowserKey;
   mutable std::mutex FLock;
   orvane::TOrvaneDateTime FExpire;
   std::atomic<unsigned> FOpened{0};
@@ -188,13 +196,36 @@ inline TServerFrame ReadServerFrame(testnet::TClient& AClient, int ATimeoutMs = 
 
 // Sends an upgrade request and returns the head of the answer (empty when
 // the server closed without answering).
+// AHeaders: more header lines, each ending in CRLF.
 inline std::string UpgradeRequest(testnet::TClient& AClient, const std::string& APathAndQuery,
-                                  const std::string& AKeyHeader = "Sec-WebSocket-Key") {
+                                  const std::string& AKeyHeader = "Sec-WebSocket-Key",
+                                  const std::string& AHeaders = "") {
   AClient.Send("GET " + APathAndQuery +
                " HTTP/1.1\r\nHost: 127.0.0.1:8888\r\nUpgrade: websocket\r\n"
                "Connection: Upgrade\r\n" +
-               AKeyHeader + ": dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+               AKeyHeader + ": dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+               AHeaders + "\r\n");
   return AClient.ReadHead();
+}
+
+// A page's credentials as its runtime sends them: in the WebSocket's
+// protocol list, and as the headers of its other requests.
+inline std::string CredentialProtocols(const std::string& AToken, const std::string& AUUID) {
+  return "Sec-WebSocket-Protocol: orvane, orvane.session." + AUUID + ", orvane.token." + AToken +
+         "\r\n";
+}
+inline std::string CredentialHeaders(const std::string& AToken, const std::string& AUUID) {
+  return "X-Orvane-Session: " + AUUID + "\r\nX-Orvane-Token: " + AToken + "\r\n";
+}
+
+// Upgrades a connection to the page's WebSocket route ("connectionparams"
+// or "connectionresponseparams") with the page's credentials; the head of
+// the answer.
+inline std::string PageUpgrade(testnet::TClient& AClient, const std::string& AToken,
+                               const std::string& AUUID,
+                               const std::string& ARoute = "connectionparams") {
+  return UpgradeRequest(AClient, "/websocket/" + ARoute, "Sec-WebSocket-Key",
+                        CredentialProtocols(AToken, AUUID));
 }
 
 }  // namespace orvanetest

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "orvane/server/Orvane.Server.Functions.h"
 #include "platform/ui/StdCtrls.h"
@@ -197,6 +198,25 @@ TEST_F(OrvaneDispatch, ExecEventAppliesTheStatesAndRunsTheClickOnASessionThread)
   std::string states =
       "[{\"id\":\"EDTNOME\",\"text\":\"Olá & tchau\"},{\"id\":\"edtbloqueado\",\"text\":\"x\"},"
       "{\"id\":\"EDTFALHA\",\"fail\":1},{\"id\":\"NINGUEM\",\"text\":\"y\"},{\"semid\":1}]";
+  // A state its control refuses: the others are taken, the page is told
+  // why (the field marked, the dialog giving the focus back to it) and the
+  // click does not run.
+  Send(*Main, ExecEvent("btnEntrar", ClickID, "OrvaneComponentsStatus=" + states + "&x=1", true));
+  std::string refusal = json::parse(NextFrame(*Main))["ExecJS"][0];
+  EXPECT_EQ(refusal.rfind("insertValidationFeedback(\"EDTFALHA\", false, \"estado recusado\"); "
+                          "UnLockThreadClient(); OrvaneMessageDlg(",
+                          0),
+            0u)
+      << refusal;
+  EXPECT_NE(refusal.find("\"focus\":\"EDTFALHA\""), std::string::npos) << refusal;
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
+  EXPECT_EQ(Log.Count("click"), 0u);
+  EXPECT_EQ(Nome.Text(), "Olá & tchau");
+  // Without it the click runs.
+  Nome.SetText("antes");
+  states =
+      "[{\"id\":\"EDTNOME\",\"text\":\"Olá & tchau\"},{\"id\":\"edtbloqueado\",\"text\":\"x\"},"
+      "{\"id\":\"NINGUEM\",\"text\":\"y\"},{\"semid\":1}]";
   Send(*Main, ExecEvent("btnEntrar", ClickID, "OrvaneComponentsStatus=" + states + "&x=1", true));
   EXPECT_EQ(NextFrame(*Main), Script("clicado(\"Ol\\u00e1 & tchau\");"));
   EXPECT_EQ(NextFrame(*Main), kUnlock);
@@ -264,6 +284,16 @@ TEST_F(OrvaneDispatch, CallBacksRunByIdAndNeverAnswer) {
   Send(*Main, CallBack("IDQUENAOEXISTE0000", "id=8"));
   Probe(*Main);
   EXPECT_EQ(calls.Items().size(), 1u);
+  // A callback that fails: the page shows why, then is released.
+  auto failing = Session->GetCallBacks()->Register("Falha", [](const TStringList&) -> std::string {
+    throw std::runtime_error("O registro não pôde ser gravado.");
+  });
+  Send(*Main, CallBack(failing->GetCallBackID(), ""));
+  std::string script = nlohmann::json::parse(NextFrame(*Main))["ExecJS"][0];
+  EXPECT_NE(script.find("OrvaneMessageDlg("), std::string::npos) << script;
+  EXPECT_NE(script.find(FormatValueHTML("O registro não pôde ser gravado.")), std::string::npos)
+      << script;
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
 }
 
 TEST_F(OrvaneDispatch, MessagesThatDoNotCheckOutAreDroppedSilently) {
@@ -334,27 +364,45 @@ TEST_F(OrvaneDispatch, PopupsAndFocusReachTheForm) {
 TEST_F(OrvaneDispatch, DownloadLinksServeTheFileWhileTheSessionLives) {
   auto file = E.Dir / "relatorio.txt";
   std::ofstream(file, std::ios::binary) << "conteúdo";
+  // The browser showing the page, as its WebSocket told the session.
+  const std::string browser(kBrowserKeyLength, 'b');
+  Session->SetBrowserKey(browser);
   Session->SendFile(file.string(), false, "");
   std::string script = nlohmann::json::parse(NextFrame(*Main))["ExecJS"][0];
   size_t at = script.find("/vexlo/download?file=");
   ASSERT_NE(at, std::string::npos);
   std::string url = script.substr(at, script.find('"', at) - at);
-  auto get = [&](const std::string& APath) {
+  // The link names its file by a key of its own (over 128 bits) and holds
+  // nothing of the session.
+  EXPECT_TRUE(std::regex_match(url, std::regex("/vexlo/download\\?file=[A-Za-z]{32}"))) << url;
+  for (const std::string& secret : {Session->GetToken(), Session->GetUUID()})
+    EXPECT_EQ(script.find(secret), std::string::npos) << script;
+  auto get = [&](const std::string& APath, const std::string& ACookie) {
     TClient c(E.Port);
-    c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+              (ACookie.empty() ? "" : "Cookie: Vexlo_Browser=" + ACookie + "\r\n") + "\r\n");
     return c.ReadAll();
   };
   std::string expected =
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: 9\r\n"
-      "Connection: Close\r\n"
-      "Server: OrvaneServer with Vexlo Framework Server\r\n\r\nconteúdo";
-  EXPECT_EQ(get(url), expected);
-  EXPECT_EQ(get(url), expected);  // the link works again
-  std::string wrongToken = url;
-  wrongToken.replace(wrongToken.find("&token=") + 7, 24, std::string(24, 'X'));
-  EXPECT_EQ(get(wrongToken), "");
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: 9\r\n" +
+      orvane::kFixedLines + "\r\nconteúdo";
+  const std::string notFound = orvane::RefusalAnswer("404 Not Found");
+  EXPECT_EQ(get(url, browser), expected);
+  EXPECT_EQ(get(url, browser), expected);  // the link works again
+  // Replayed from another browser (no cookie, another one), even with the
+  // session's credentials added to the address: nothing.
+  EXPECT_EQ(get(url, ""), notFound);
+  EXPECT_EQ(get(url, std::string(kBrowserKeyLength, 'c')), notFound);
+  EXPECT_EQ(get(url + "&token=" + Session->GetToken() + "&orvanesession=" + Session->GetUUID(), ""),
+            notFound);
+  // The key is no credential of the session: it opens no WebSocket.
+  {
+    TClient c(E.Port);
+    const std::string key = url.substr(url.find('=') + 1);
+    EXPECT_EQ(orvanetest::PageUpgrade(c, key, Session->GetUUID()).rfind("HTTP/1.1 403", 0), 0u);
+  }
   std::filesystem::remove(file);
-  EXPECT_EQ(get(url), "");
+  EXPECT_EQ(get(url, browser), notFound);
 }
 
 TEST_F(OrvaneDispatch, GridRequestsForAGoneGridAreAnsweredNotDropped) {
@@ -363,13 +411,12 @@ TEST_F(OrvaneDispatch, GridRequestsForAGoneGridAreAnsweredNotDropped) {
     c.TrySend(ARequest);
     return c.ReadAll();
   };
-  const std::string query = "controlid=grdDados&eventid=" + LoadID +
-                            "&token=" + Session->GetToken() +
-                            "&orvanesession=" + Session->GetUUID();
+  const std::string query = "controlid=grdDados&eventid=" + LoadID;
+  const std::string page = orvanetest::CredentialHeaders(Session->GetToken(), Session->GetUUID());
   // The grid's tab closed while its rows were on their way: no rows.
   for (const std::string form : {"FORMX", "FORMA"}) {
     std::string answer = ask("GET /rest/json/jqgrid/get?" + query + "&FormUUID=" + form +
-                             " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + page + "\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\nContent-Type: application/json", 0), 0u) << answer;
     EXPECT_NE(answer.find("\r\n\r\n{\"page\":1,\"total\":0,\"records\":0,\"rows\":[]}"),
               std::string::npos)
@@ -378,15 +425,133 @@ TEST_F(OrvaneDispatch, GridRequestsForAGoneGridAreAnsweredNotDropped) {
   // A post to it is refused with a reason, and nothing runs.
   const std::string body = R"({"id":"1","NOME":"x"})";
   std::string post = ask("POST /rest/json/jqgrid/post?" + query +
-                         "&FormUUID=FORMX HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body);
+                         "&FormUUID=FORMX HTTP/1.1\r\nHost: 127.0.0.1\r\n" + page +
+                         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(post.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << post;
   EXPECT_NE(post.find("\"status\":\"error\""), std::string::npos) << post;
   EXPECT_NE(post.find("foi fechado"), std::string::npos) << post;
-  // Without the session's token nothing is answered at all.
-  std::string forged = query;
-  forged.replace(forged.find("&token=") + 7, 24, std::string(24, 'X'));
-  EXPECT_EQ(ask("GET /rest/json/jqgrid/get?" + forged +
-                "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
-            "");
+  // Without the session's token: refused, and nothing runs.
+  const std::string forged =
+      orvanetest::CredentialHeaders(std::string(24, 'X'), Session->GetUUID());
+  const std::string forbidden = orvane::RefusalAnswer("403 Forbidden");
+  EXPECT_EQ(ask("GET /rest/json/jqgrid/get?" + query +
+                "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\n" + forged + "\r\n"),
+            forbidden);
+  EXPECT_EQ(ask("POST /rest/json/jqgrid/post?" + query + "&FormUUID=FORMA HTTP/1.1\r\n" + forged +
+                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body),
+            forbidden);
+}
+
+namespace {
+
+// A data grid whose rows and posts are recorded.
+class TTestGrid : public TTestControl, public IOrvaneDBGridREST {
+ public:
+  TTestGrid(sesstest::TTestWebForm& AForm, ui::TControl* ADesktop, TLog& ALog)
+      : TTestControl(AForm, ADesktop, "grdEdicao", ALog, true), FLog(ALog) {}
+  std::string RESTRows() override { return "{\"rows\":[]}"; }
+  bool RESTCellPost(const std::string&, std::string& ARowID, std::string&) override {
+    FLog.Add("grdEdicao.post");
+    ARowID = "1";
+    return true;
+  }
+
+ private:
+  TLog& FLog;
+};
+
+}  // namespace
+
+// The page can fire only what it shows: an event of a control that is
+// disabled or hidden (as its getters see it, parents included) is dropped
+// before its parameters are taken, and a page that waits is released; a
+// grid's rows are still read, its posts refused. Focus skips such controls.
+TEST_F(OrvaneDispatch, EventsOfDisabledOrHiddenControlsAreDropped) {
+  for (const char* state : {"disabled", "hidden"}) {
+    SCOPED_TRACE(state);
+    (std::string(state) == "disabled" ? Entrar.Enabled : Entrar.Visible) = false;
+    Send(*Main, ExecEvent("btnEntrar", ClickID, "x=1", true));
+    EXPECT_EQ(NextFrame(*Main), kUnlock);
+    Send(*Main, ExecEvent("btnEntrar", DblClickID, "", false));
+    Probe(*Main);
+    Entrar.Enabled = true;
+    Entrar.Visible = true;
+  }
+  EXPECT_EQ(Log.Count("click"), 0u);
+  EXPECT_EQ(Log.Count("dblclick"), 0u);
+  EXPECT_EQ(Log.Count("btnEntrar.params:x=1"), 0u);
+  // Shown again, it works.
+  Send(*Main, ExecEvent("btnEntrar", ClickID, "", true));
+  EXPECT_EQ(NextFrame(*Main), Script("clicado(\"antes\");"));
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
+
+  // A disabled grid still shows its rows.
+  Grade.Enabled = false;
+  auto response = E.OpenSocket(*Session, "connectionresponseparams");
+  ASSERT_TRUE(response);
+  Send(*response, GetFromEvent("grdDados", LoadID, false));
+  EXPECT_EQ(NextFrame(*response), "{\"page\":1,\"rows\":[]}");
+
+  // Focus: a disabled control takes none.
+  Send(*Main, ExecEvent("FORMA", "ComponentFocused", "FocusedID=edtBloqueado", false));
+  Probe(*Main);
+  EXPECT_EQ(Log.Count("FORMA.focused"), 0u);
+}
+
+TEST_F(OrvaneDispatch, CellPostsToADisabledOrHiddenGridAreRefused) {
+  ui::TButton desktop{nullptr};
+  TTestGrid grid(Page.Form, &desktop, Log);
+  const std::string postID =
+      grid.GetEvents()->Add(TOrvaneEventType::EventOnCellPost, TOnEventProc())->GetEventID();
+  auto post = [&] {
+    const std::string body = R"({"id":"1","NOME":"x"})";
+    TClient c(E.Port);
+    c.TrySend("POST /rest/json/jqgrid/post?controlid=grdEdicao&eventid=" + postID +
+              "&FormUUID=FORMA HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+              orvanetest::CredentialHeaders(Session->GetToken(), Session->GetUUID()) +
+              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return c.ReadAll();
+  };
+  EXPECT_EQ(post().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(Log.Count("grdEdicao.post"), 1u);
+  for (auto* flag : {&grid.Enabled, &grid.Visible}) {
+    *flag = false;
+    std::string answer = post();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"status\":\"error\""), std::string::npos) << answer;
+    *flag = true;
+  }
+  EXPECT_EQ(Log.Count("grdEdicao.post"), 1u);
+  Page.Form.Controls.pop_back();  // the grid goes before the test's end
+}
+
+// A callback answers the page of the form it was given to: called for
+// another form, or once its form has left the page, it does not run (its
+// procedure may reach what went with the form).
+TEST_F(OrvaneDispatch, CallBacksRunOnlyForTheFormTheyWereGivenTo) {
+  TLog calls;
+  auto callbacks = Session->GetCallBacks();
+  callbacks->Register("Aba", [&](const TStringList&) {
+    calls.Add("aba");
+    return std::string();
+  });
+  const std::string script = callbacks->CallBackJS("Aba", "FORMN", true, "");
+  const std::string id = callbacks->GetCallBacks().front().second->GetCallBackID();
+  ASSERT_NE(script.find("'FORMN', '" + id + "'"), std::string::npos) << script;
+  auto call = [&](const std::string& AFormUUID) {
+    json m = json::parse(CallBack(id, ""));
+    m["parameters"][2]["FormUUID"] = AFormUUID;
+    Send(*Main, m.dump());
+  };
+  call("FORMA");  // a form the page shows, but not the callback's
+  Probe(*Main);
+  EXPECT_TRUE(calls.Items().empty());
+  call("FORMN");
+  EXPECT_EQ(NextFrame(*Main), kUnlock);
+  EXPECT_EQ(calls.Items(), std::vector<std::string>{"aba"});
+  Page.Nested.clear();  // the nested form leaves the page
+  call("FORMN");
+  call("FORMA");
+  Probe(*Main);
+  EXPECT_EQ(calls.Items().size(), 1u);
 }

@@ -13,11 +13,13 @@
 
 #include "orvane/server/Orvane.Server.Functions.h"
 #include "orvane/server/Orvane.Server.HTML.h"
+#include "orvane/server/Orvane.Session.Threads.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/orvane/server/test_session_support.h"
 
 using namespace orvane;
 using orvanetest::ClientFrame;
+using orvanetest::CredentialHeaders;
 using sesstest::Eventually;
 using sesstest::TLog;
 using sesstest::TTestControl;
@@ -28,8 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixed =
-    "Connection: Close\r\nServer: OrvaneServer with Vexlo Framework Server\r\n";
+const std::string kFixed = orvane::kFixedLines;
 
 long ResidentKB() {
   std::ifstream in("/proc/self/status");
@@ -124,11 +125,25 @@ class OrvaneHardening : public ::testing::Test {
     auto f = orvanetest::ReadServerFrame(*Main);
     EXPECT_NE(f.Payload.find("UnLockThreadClient"), std::string::npos);
   }
-  std::unique_ptr<TClient> Anonymous() {
-    auto c = std::make_unique<TClient>(E.Port);
-    std::string head = orvanetest::UpgradeRequest(*c, "/websocket/connectionparams");
-    if (head.find("101 Switching Protocols") == std::string::npos) return nullptr;
-    return c;
+  // An upgrade without a session's credentials: the head of the answer.
+  std::string Anonymous(const std::string& AHeaders = "") {
+    TClient c(E.Port);
+    std::string head =
+        orvanetest::UpgradeRequest(c, "/websocket/connectionparams", "Sec-WebSocket-Key", AHeaders);
+    EXPECT_TRUE(c.ClosedByServer());
+    return head;
+  }
+  // An upload of one file to the page's form; the whole answer.
+  std::string Upload(const std::string& AName, const std::string& AContent) {
+    std::string b = "----x";
+    std::string body = "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" +
+                       AName + "\"\r\n\r\n" + AContent + "\r\n--" + b + "--\r\n";
+    TClient up(E.Port);
+    up.Send("POST /vexlo/upload?FormUUID=FORMA HTTP/1.1\r\n" +
+            CredentialHeaders(Session->GetToken(), Session->GetUUID()) +
+            "Content-Type: multipart/form-data; boundary=" + b +
+            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return up.ReadAll();
   }
   std::string Get(const std::string& APath) {
     TClient c(E.Port);
@@ -161,7 +176,7 @@ TEST_F(OrvaneHardening, DeeplyNestedJSONClosesOnlyThatConnection) {
   for (const char* member : {"\"procedure\"", "\"ExecEvent\"", "false", "[]"}) {
     std::string text = plain;
     text.replace(text.find(member), std::string(member).size(), deep);
-    auto c = Anonymous();  // no token, no session: allowed to upgrade
+    auto c = E.OpenSocket(*Session);
     ASSERT_TRUE(c);
     c->Send(ClientFrame(text));
     EXPECT_TRUE(c->ClosedByServer()) << member;
@@ -185,19 +200,20 @@ TEST_F(OrvaneHardening, DeeplyNestedJSONClosesOnlyThatConnection) {
 }
 
 TEST_F(OrvaneHardening, DeclaredFrameLengthsCostNothingUntilTheBytesArrive) {
+  Server().MaxSocketsPerPage = 64;  // one page with many connections
   long before = ResidentKB();
-  // Without a session a frame may hold 64 KiB: a bigger one is refused at
-  // its head.
+  // Without a session there is no WebSocket to send a frame on: the upgrade
+  // is refused, and the frame sent after it lands nowhere.
   std::vector<std::unique_ptr<TClient>> anonymous;
   for (int i = 0; i < 40; ++i) {
-    anonymous.push_back(Anonymous());
-    ASSERT_TRUE(anonymous.back());
-    anonymous.back()->Send(FrameHead(15u << 20));
+    anonymous.push_back(std::make_unique<TClient>(E.Port));
+    anonymous.back()->Send(
+        "GET /websocket/connectionparams HTTP/1.1\r\nUpgrade: websocket\r\nConnection: "
+        "Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n" +
+        FrameHead(15u << 20));
   }
   for (auto& c : anonymous) {
-    auto close = orvanetest::ReadServerFrame(*c);
-    EXPECT_EQ(close.FirstByte, 0x88);
-    EXPECT_EQ(close.Payload, std::string("\x03\xF1", 2));  // 1009: too big
+    EXPECT_EQ(c->ReadAll().rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u);
     EXPECT_TRUE(c->ClosedByServer());
   }
   // A page's connection may send big frames, but holds only what it sent.
@@ -224,21 +240,23 @@ TEST_F(OrvaneHardening, BodiesWithoutASessionAreNeverRead) {
     posted = q.Header.Content;
   };
   long before = ResidentKB();
-  for (const std::string& query :
-       {std::string("FormUUID=F"), "token=ERRADO&orvanesession=" + Session->GetUUID()}) {
+  for (const std::string& headers : {std::string(), CredentialHeaders("ERRADO", Session->GetUUID()),
+                                     CredentialHeaders(Session->GetToken(), "OUTRA")}) {
     TClient c(E.Port);
-    c.Send("POST /rest/json/jqgrid/post?" + query +
-           " HTTP/1.1\r\nHost: h\r\nContent-Length: 60000000\r\n\r\n" + std::string(1000, '{'));
-    EXPECT_TRUE(c.ClosedByServer()) << query;
+    c.Send("POST /rest/json/jqgrid/post?FormUUID=F HTTP/1.1\r\nHost: h\r\n" + headers +
+           "Content-Length: 60000000\r\n\r\n" + std::string(1000, '{'));
+    // Refused as such: a wrong token is no success with an empty body.
+    EXPECT_EQ(c.ReadAll(), "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n" + kFixed + "\r\n")
+        << headers;
   }
   EXPECT_EQ(calls.load(), 0);
   EXPECT_LT(ResidentKB() - before, 48 * 1024);  // reading both would take 120 MB
   // A live page's post is read; nested too deep it is refused as well.
-  std::string query = "token=" + Session->GetToken() + "&orvanesession=" + Session->GetUUID();
   for (const std::string& body : {std::string("{\"NOME\":1}"), Nested(100)}) {
     TClient c(E.Port);
-    c.Send("POST /rest/json/jqgrid/post?" + query +
-           " HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    c.Send("POST /rest/json/jqgrid/post?FormUUID=F HTTP/1.1\r\n" +
+           CredentialHeaders(Session->GetToken(), Session->GetUUID()) +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     c.ReadAll();
   }
   EXPECT_EQ(calls.load(), 1);
@@ -247,6 +265,9 @@ TEST_F(OrvaneHardening, BodiesWithoutASessionAreNeverRead) {
 
 TEST_F(OrvaneHardening, ConnectionsOverTheCapAreRefusedAndTheOpenOnesServed) {
   Server().MaxConnections = 4;  // the page's main connection is one of them
+  // The idle connections below never grow old enough to give way (see
+  // AtTheCapSilentConnectionsGiveWay).
+  Server().GiveWayAfter = 600000;
   std::vector<std::unique_ptr<TClient>> idle;
   for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<TClient>(E.Port));
   ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 4; }));
@@ -260,6 +281,84 @@ TEST_F(OrvaneHardening, ConnectionsOverTheCapAreRefusedAndTheOpenOnesServed) {
   idle.clear();
   ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 1; }));
   EXPECT_NE(Get("/ola.txt").find("Olá"), std::string::npos);
+}
+
+TEST_F(OrvaneHardening, AtTheCapSilentConnectionsGiveWay) {
+  Server().MaxConnections = 4;
+  Server().GiveWayAfter = 100;
+  // Three heads never finished fill the cap beside the page's own
+  // connection.
+  TClient half1(E.Port), half2(E.Port), half3(E.Port);
+  half1.Send("GET /ola.txt HTTP/1.1\r\n");
+  half2.Send("GET /ola.txt HTTP/1.1\r\nHost: x\r\n");
+  half3.Send("GET /");
+  ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 4; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Each new connection of the page takes the place of the oldest of them.
+  std::vector<std::unique_ptr<TClient>> sockets;
+  for (TClient* gone : {&half1, &half2, &half3}) {
+    sockets.push_back(E.OpenSocket(*Session));
+    ASSERT_TRUE(sockets.back());
+    EXPECT_TRUE(gone->ClosedByServer(5000)) << sockets.size();
+  }
+  // Nothing left that may give way: a newcomer is closed, the page served.
+  EXPECT_EQ(Get("/ola.txt"), "");
+  Probe();
+}
+
+TEST_F(OrvaneHardening, APageHoldsAFewWebSocketsAtMost) {
+  Server().MaxSocketsPerPage = 3;
+  auto second = E.OpenSocket(*Session);
+  auto third = E.OpenSocket(*Session, "connectionresponseparams");
+  ASSERT_TRUE(second && third);
+  auto fourth = E.OpenSocket(*Session);
+  EXPECT_TRUE(!fourth || fourth->ClosedByServer(5000));
+  EXPECT_TRUE(Eventually([&] { return Session->OpenedConnections() == 3; }));
+  Probe();
+}
+
+TEST_F(OrvaneHardening, AnIdlePageWaitsWithoutAThreadAndItsPushesArriveInOrder) {
+  Probe();
+  ASSERT_TRUE(Eventually([&] { return Server().ParkedCount() == 1; }));
+  // Pushes while the page is parked, and while it sends: every one arrives,
+  // in the order they were made.
+  std::thread pusher([this] {
+    for (int i = 0; i < 100; ++i) Session->ExecJS("n" + std::to_string(100 + i) + ";");
+  });
+  Main->Send(ClientFrame(Message("FORMA", "FORMA", "AfterPageLoad", "")));
+  pusher.join();
+  int next = 100;
+  bool unlocked = false;
+  while (next < 200 || !unlocked) {
+    auto f = orvanetest::ReadServerFrame(*Main);
+    ASSERT_TRUE(f.Ok);
+    if (f.Payload.find("UnLockThreadClient") != std::string::npos) {
+      unlocked = true;
+      continue;
+    }
+    auto message = nlohmann::json::parse(f.Payload);
+    std::string script = message["ExecJS"][0];
+    if (script.rfind("n", 0) != 0) continue;  // not one of these pushes
+    ASSERT_EQ(script, "n" + std::to_string(next) + ";");
+    ++next;
+  }
+  EXPECT_TRUE(Eventually([&] { return Server().ParkedCount() == 1; }));
+}
+
+TEST_F(OrvaneHardening, IdleSessionThreadsEndAndComeBackWithWork) {
+  Session->ExecThread(true, [] {});
+  ASSERT_FALSE(Session->ThreadStates().empty());
+  // An idle page keeps no worker thread...
+  EXPECT_TRUE(
+      Eventually([&] { return Session->ThreadStates().empty() && Session->GetThreadIDs().empty(); },
+                 (TOrvaneSessionThread::kIdleSeconds + 5) * 1000));
+  // ...and gets one again as soon as it has work.
+  std::thread::id ran;
+  Session->ExecThread(true, [&] { ran = std::this_thread::get_id(); });
+  EXPECT_NE(ran, std::this_thread::get_id());
+  EXPECT_EQ(Session->ThreadStates(), (std::vector<std::pair<int, bool>>{{1, false}}));
+  Probe();
+  EXPECT_TRUE(Eventually([&] { return Log.Count("FORMA.afterpageload") == 1; }));
 }
 
 TEST_F(OrvaneHardening, ASlowHeadIsCutByItsDeadline) {
@@ -280,12 +379,27 @@ TEST_F(OrvaneHardening, ASlowHeadIsCutByItsDeadline) {
   EXPECT_NE(Get("/ola.txt").find("Olá"), std::string::npos);
 }
 
-TEST_F(OrvaneHardening, SocketsWithoutASessionMustSendNowAndThen) {
-  Server().SessionlessIdleTimeout = 300;
-  auto anon = Anonymous();
-  ASSERT_TRUE(anon);
-  EXPECT_TRUE(anon->ClosedByServer(5000));
-  Probe();  // the page's own connection stays however idle it is
+TEST_F(OrvaneHardening, UpgradesWithoutALiveSessionAreRefusedAtOnce) {
+  const std::string refused = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n" + kFixed + "\r\n";
+  const std::string token = Session->GetToken(), uuid = Session->GetUUID();
+  for (const std::string& headers :
+       {std::string(), orvanetest::CredentialProtocols("ERRADO", uuid),
+        orvanetest::CredentialProtocols(token, "OUTRA"), CredentialHeaders("", uuid)})
+    EXPECT_EQ(Anonymous(headers), refused) << headers;
+  // The page's credentials in the address open nothing either.
+  {
+    TClient c(E.Port);
+    EXPECT_EQ(orvanetest::UpgradeRequest(
+                  c, "/websocket/connectionparams?token=" + token + "&orvanesession=" + uuid),
+              refused);
+  }
+  // Nor those of a session that closed.
+  auto gone = E.NewSession();
+  const std::string goneToken = gone->GetToken(), goneUUID = gone->GetUUID();
+  gone->Close();
+  EXPECT_EQ(Anonymous(orvanetest::CredentialProtocols(goneToken, goneUUID)), refused);
+  EXPECT_EQ(Server().WebSocketCount(), 1u);  // the page's own
+  Probe();
 }
 
 TEST_F(OrvaneHardening, UploadsAreNeverServedBackAsStaticFiles) {
@@ -295,9 +409,9 @@ TEST_F(OrvaneHardening, UploadsAreNeverServedBackAsStaticFiles) {
                      "SEGREDO\r\n--" +
                      b + "--\r\n";
   TClient up(E.Port);
-  up.Send("POST /vexlo/upload?token=" + Session->GetToken() +
-          "&orvanesession=" + Session->GetUUID() +
-          "&FormUUID=FORMA HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + b +
+  up.Send("POST /vexlo/upload?FormUUID=FORMA HTTP/1.1\r\n" +
+          CredentialHeaders(Session->GetToken(), Session->GetUUID()) +
+          "Content-Type: multipart/form-data; boundary=" + b +
           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(up.ReadAll(), "HTTP/1.1 200 OK\r\n" + kFixed + "\r\n");
   ASSERT_TRUE(fs::exists(Session->PathSession() + "a.pdf"));
@@ -342,6 +456,34 @@ TEST_F(OrvaneHardening, TheDebugOutputCarriesNoSecrets) {
     loud = capture.Stop();
   }
   EXPECT_NE(loud.find("s3nh@-secreta"), std::string::npos);
+  // Even then, never the page's credentials.
+  for (const std::string& secret : {Session->GetToken(), Session->GetUUID()})
+    EXPECT_EQ(loud.find(secret), std::string::npos) << secret << " in:\n" << loud;
+}
+
+TEST_F(OrvaneHardening, ErrorAnswersShowNoServerPathNorSecret) {
+  // The session's folder made unusable: the upload cannot be written.
+  const std::string folder = Session->PathSession();
+  fs::remove_all(folder);
+  std::ofstream(folder.substr(0, folder.size() - 1)) << "no way";
+  std::string answer, output;
+  {
+    TStderrCapture capture;
+    answer = Upload("relatorio.pdf", "x");
+    output = capture.Stop();
+  }
+  EXPECT_EQ(answer.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << answer;
+  const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+  EXPECT_EQ(body, "Não foi possível gravar os arquivos enviados. Tente novamente.");
+  // The log says why, without the folder (it holds the session's
+  // identifier) or any other secret.
+  EXPECT_NE(output.find("relatorio.pdf"), std::string::npos) << output;
+  for (const std::string& secret :
+       {Session->GetUUID(), Session->GetToken(), E.Root.string(), fs::absolute(E.Root).string()})
+    EXPECT_EQ((answer + output).find(secret), std::string::npos) << secret << " in:\n"
+                                                                 << answer << output;
+  fs::remove(folder.substr(0, folder.size() - 1));
+  Probe();
 }
 
 TEST_F(OrvaneHardening, UploadsWaitForTheFormsGuard) {
@@ -365,9 +507,9 @@ TEST_F(OrvaneHardening, UploadsWaitForTheFormsGuard) {
                      "x\r\n--" +
                      b + "--\r\n";
   TClient up(E.Port);
-  up.Send("POST /vexlo/upload?token=" + Session->GetToken() +
-          "&orvanesession=" + Session->GetUUID() +
-          "&FormUUID=FORMA HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + b +
+  up.Send("POST /vexlo/upload?FormUUID=FORMA HTTP/1.1\r\n" +
+          CredentialHeaders(Session->GetToken(), Session->GetUUID()) +
+          "Content-Type: multipart/form-data; boundary=" + b +
           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   // The form and its upload's limits are looked up inside the guard: nothing
   // is read, written or delivered while the handler holds the forms.
@@ -435,10 +577,26 @@ class OrvaneSessionBounds : public ::testing::Test {
     E.Engine->StopServer();  // no connection thread uses the producer any more
     Pages.reset();
   }
-  std::string Page(const std::string& AHeaders = "") {
-    TClient c(E.Port);
-    c.TrySend("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + AHeaders + "\r\n");
+  std::string Page(const std::string& AHeaders = "", const std::string& APath = "/",
+                   const std::string& AFrom = "") {
+    TClient c(E.Port, nullptr, AFrom);
+    c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + AHeaders + "\r\n");
     return c.ReadAll();
+  }
+  nlohmann::json Health() {
+    std::string r = Get("/health");
+    return nlohmann::json::parse(r.substr(r.find("\r\n\r\n") + 4));
+  }
+  std::string Get(const std::string& APath) {
+    TClient c(E.Port);
+    c.TrySend("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return c.ReadAll();
+  }
+  std::vector<std::shared_ptr<IOrvaneSession>> From(const std::string& AAddress) {
+    std::vector<std::shared_ptr<IOrvaneSession>> found;
+    for (const auto& s : Sessions())
+      if (s->InfoConnection()->IP() == AAddress) found.push_back(s);
+    return found;
   }
   std::vector<std::shared_ptr<IOrvaneSession>> Sessions() {
     std::lock_guard<std::recursive_mutex> g(E.Engine->CriticalSession);
@@ -459,6 +617,10 @@ bool Starts(const std::string& AText, const std::string& APrefix) {
 
 TEST_F(OrvaneSessionBounds, PagesBeyondTheCapGetAServerBusyPage) {
   E.Engine->GetOptions().SetMaxSessions(5);
+  // Sessions someone logged in to: none gives way to a new page.
+  E.Controller->OnInstancePrimaryForm = [](const std::shared_ptr<IOrvaneSession>& s) {
+    s->SetLoggedIn();
+  };
   E.Start();
   // Many browsers at once: exactly as many sessions as the cap allows.
   std::atomic<int> served{0}, busy{0};
@@ -492,6 +654,35 @@ TEST_F(OrvaneSessionBounds, PagesBeyondTheCapGetAServerBusyPage) {
   EXPECT_EQ(Sessions().size(), 5u);
 }
 
+TEST_F(OrvaneSessionBounds, AnAddressNeverBringsBackASession) {
+  E.Start();
+  ASSERT_TRUE(Starts(Page(), "HTTP/1.1 200 OK\r\n"));
+  ASSERT_EQ(Sessions().size(), 1u);
+  auto victim = Sessions().front();
+  const std::string token = victim->GetToken(), uuid = victim->GetUUID();
+  // The page's address with its credentials (as an old page or a log had
+  // it), or its credentials as headers: each time a new session, whose
+  // page holds nothing of the first.
+  for (const auto& [headers, path] : std::vector<std::pair<std::string, std::string>>{
+           {"", "/?token=" + token + "&orvanesession=" + uuid},
+           {"", "/?token=" + token + "&&orvanesession=" + uuid + "&FormUUID=x"},
+           {CredentialHeaders(token, uuid), "/"},
+           {"Cookie: Vexlo_Token=" + token + "; Vexlo_OrvaneSession=" + uuid + "\r\n", "/"}}) {
+    size_t before = Sessions().size();
+    std::string page = Page(headers, path);
+    EXPECT_TRUE(Starts(page, "HTTP/1.1 200 OK\r\n")) << path;
+    EXPECT_EQ(Sessions().size(), before + 1) << path << headers;
+    EXPECT_EQ(page.find(token), std::string::npos) << path << headers;
+  }
+  // Only the reload the server asked for (its cookie set by the page)
+  // comes back to the session.
+  size_t before = Sessions().size();
+  EXPECT_TRUE(Starts(Page("Cookie: Vexlo_Token=" + token + "; Vexlo_OrvaneSession=" + uuid +
+                          "; Vexlo_ReloadPage=true\r\n"),
+                     "HTTP/1.1 200 OK\r\n"));
+  EXPECT_EQ(Sessions().size(), before);
+}
+
 TEST_F(OrvaneSessionBounds, SessionsWhosePageNeverConnectsOrLeavesAreClosed) {
   E.Engine->GetOptions().SetAbandonedSessionTimeout(1);
   E.Start();
@@ -517,4 +708,145 @@ TEST_F(OrvaneSessionBounds, SessionsWhosePageNeverConnectsOrLeavesAreClosed) {
   socket.reset();
   EXPECT_TRUE(Eventually([&] { return Sessions().empty(); }));
   EXPECT_TRUE(connected->Closing());
+}
+
+TEST_F(OrvaneSessionBounds, EachAddressHoldsItsShareOfAnonymousSessions) {
+  E.Engine->GetOptions().SetAnonymousSessionsPerAddress(3);
+  E.Start();
+  EXPECT_EQ(Health()["status"], "ok");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n")) << i;
+  std::string busy = Page("", "/", "127.0.0.2");
+  EXPECT_TRUE(Starts(busy, "HTTP/1.1 503 Service Unavailable\r\n"));
+  EXPECT_NE(busy.find("Servidor ocupado"), std::string::npos);
+  EXPECT_EQ(From("127.0.0.2").size(), 3u);
+  auto health = Health();
+  EXPECT_EQ(health["status"], "degraded");
+  EXPECT_NE(health["reason"].get<std::string>().find("sessões sem login por endereço"),
+            std::string::npos);
+  // Another address has its own share.
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.3"), "HTTP/1.1 200 OK\r\n"));
+  // A session someone logged in to no longer counts.
+  From("127.0.0.2").front()->SetLoggedIn();
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_EQ(From("127.0.0.2").size(), 4u);
+  // Many pages at once from one address: exactly its share, not more.
+  std::atomic<int> served{0};
+  std::vector<std::thread> browsers;
+  for (int i = 0; i < 12; ++i)
+    browsers.emplace_back([&] {
+      if (Starts(Page("", "/", "127.0.0.4"), "HTTP/1.1 200 OK\r\n")) ++served;
+    });
+  for (auto& b : browsers) b.join();
+  EXPECT_EQ(served.load(), 3);
+  EXPECT_EQ(From("127.0.0.4").size(), 3u);
+}
+
+TEST_F(OrvaneSessionBounds, AtTheCapTheAddressHoldingMostGivesWayNeverALoggedInSession) {
+  E.Engine->GetOptions().SetMaxSessions(5);
+  E.Engine->GetOptions().SetAnonymousSessionsPerAddress(0);
+  E.Start();
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.3"), "HTTP/1.1 200 OK\r\n"));
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.5"), "HTTP/1.1 200 OK\r\n"));
+  From("127.0.0.5").front()->SetLoggedIn();
+  auto health = Health();
+  EXPECT_EQ(health["status"], "degraded");
+  EXPECT_NE(health["reason"].get<std::string>().find("sessões perto do limite (5 de 5)"),
+            std::string::npos);
+  // Of the address holding most, the one idle longest goes: the first one
+  // spoke since.
+  auto two = From("127.0.0.2");
+  std::sort(two.begin(), two.end(),
+            [](const auto& a, const auto& b) { return a->LastActivity() < b->LastActivity(); });
+  two[0]->RenewExpireDate();
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.6"), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(two[1]->Closing());
+  EXPECT_FALSE(two[0]->Closing());
+  EXPECT_EQ(Sessions().size(), 5u);
+  // Pages keep coming: the anonymous sessions give way, the logged-in one
+  // never does.
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(Starts(Page("", "/", "127.0.0." + std::to_string(10 + i)), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_EQ(Sessions().size(), 5u);
+  ASSERT_EQ(From("127.0.0.5").size(), 1u);
+  EXPECT_FALSE(From("127.0.0.5").front()->Closing());
+  // With every session logged in there is nothing to give way.
+  for (const auto& s : Sessions()) s->SetLoggedIn();
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.7"), "HTTP/1.1 503 Service Unavailable\r\n"));
+  EXPECT_EQ(Sessions().size(), 5u);
+}
+
+TEST_F(OrvaneSessionBounds, AnonymousSessionsGoWhenIdleEvenConnectedLoggedInOnesStay) {
+  E.Engine->GetOptions().SetAnonymousIdleTimeout(1);
+  E.Start();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Starts(Page(), "HTTP/1.1 200 OK\r\n"));
+  auto all = Sessions();
+  ASSERT_EQ(all.size(), 3u);
+  auto idle = all[0], staff = all[1], talking = all[2];
+  staff->SetLoggedIn();
+  std::vector<std::unique_ptr<TClient>> sockets;
+  for (const auto& s : all) {
+    sockets.push_back(E.OpenSocket(*s));
+    ASSERT_TRUE(sockets.back());
+  }
+  // The page that keeps speaking stays; the silent anonymous one goes, its
+  // WebSocket with it; the logged-in one stays however silent.
+  std::atomic<bool> stop{false};
+  std::thread speaker([&] {
+    while (!stop) {
+      talking->RenewExpireDate();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_TRUE(Eventually([&] { return idle->Closing(); }));
+  EXPECT_TRUE(sockets[0]->ClosedByServer(5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  stop = true;
+  speaker.join();
+  EXPECT_FALSE(staff->Closing());
+  EXPECT_FALSE(talking->Closing());
+  EXPECT_EQ(Sessions().size(), 2u);
+}
+
+TEST_F(OrvaneSessionBounds, HealthSaysWhenConnectionsNearTheirCap) {
+  E.Engine->GetOptions().SetMaxConnections(5);
+  E.Engine->GetOptions().SetConnectionsPerAddress(2);
+  E.Start();
+  E.Engine->OrvaneServerTCP().GiveWayAfter = 600000;
+  EXPECT_EQ(Health()["status"], "ok");
+  TClient a(E.Port, nullptr, "127.0.0.2"), b(E.Port, nullptr, "127.0.0.3"),
+      c(E.Port, nullptr, "127.0.0.3");
+  ASSERT_TRUE(Eventually([&] { return E.Engine->OrvaneServerTCP().ConnectionCount() == 3; }));
+  // With the health request itself, four of five.
+  auto health = Health();
+  EXPECT_EQ(health["status"], "degraded");
+  EXPECT_NE(health["reason"].get<std::string>().find("conexões perto do limite (4 de 5)"),
+            std::string::npos);
+  // An address over its share is refused and named in the reason.
+  TClient d(E.Port, nullptr, "127.0.0.3");
+  EXPECT_TRUE(d.ClosedByServer(5000));
+  EXPECT_NE(Health()["reason"].get<std::string>().find("limite de conexões por endereço"),
+            std::string::npos);
+}
+
+TEST_F(OrvaneSessionBounds, APageGoneFromAnAddressMakesRoomForItsNext) {
+  E.Engine->GetOptions().SetAnonymousSessionsPerAddress(2);
+  E.Start();
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  ASSERT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  auto two = From("127.0.0.2");
+  ASSERT_EQ(two.size(), 2u);
+  auto open = E.OpenSocket(*two[0]);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 503 Service Unavailable\r\n"));
+  // Once the page that never connected has been gone a while, the next
+  // page of its address takes its place; the open page stays.
+  std::this_thread::sleep_for(std::chrono::seconds(11));
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(two[1]->Closing());
+  EXPECT_FALSE(two[0]->Closing());
+  EXPECT_EQ(From("127.0.0.2").size(), 2u);
+  EXPECT_TRUE(Starts(Page("", "/", "127.0.0.2"), "HTTP/1.1 503 Service Unavailable\r\n"));
 }

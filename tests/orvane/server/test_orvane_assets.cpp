@@ -111,7 +111,7 @@ TEST(OrvaneAssets, HeadTemplatesCarryTheirTags) {
       {"JSOrvaneMethods.js", {"version", "servername", "serverdescription"}},
       {"JSAfterPageLoad.js", {"Token", "UUID", "FormUUID", "ControlID", "EventID"}},
       {"JSReloadPage.js", {}},
-      {"JSPageUnload.js", {}},
+      {"JSPageUnload.js", {"EditPending", "ReloadPage"}},
   };
   for (const Case& c : cases) {
     const TOrvaneAsset* a = FindOrvaneAsset(c.Name);
@@ -130,7 +130,7 @@ TEST(OrvaneAssets, HeadTemplatesCarryTheirTags) {
     EXPECT_EQ(braces, tagCount) << c.Name;
     if (c.Name == "JSReloadPage.js") {
       EXPECT_EQ(text.find("<script"), std::string::npos);
-    } else if (c.Name != "JSPageUnload.js") {
+    } else {
       EXPECT_NE(text.find("<script type=\"text/javascript\">"), std::string::npos) << c.Name;
       EXPECT_NE(text.find("</script>"), std::string::npos) << c.Name;
     }

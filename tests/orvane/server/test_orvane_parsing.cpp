@@ -108,6 +108,33 @@ TEST(HTTPHeader, CookiesMatchNamesExactly) {
   EXPECT_FALSE(h2.ReloadPage);
 }
 
+TEST(HTTPHeader, CredentialsComeFromHeadersNeverFromTheAddress) {
+  TOrvaneHTTPHeader q = Parse("GET /p?token=T1&orvanesession=U1 HTTP/1.1\r\n");
+  EXPECT_EQ(q.CredentialToken, "");
+  EXPECT_EQ(q.CredentialSession, "");
+  TOrvaneHTTPHeader h =
+      Parse("HEAD /reconnect HTTP/1.1\r\nx-orvane-session: U1\r\nX-ORVANE-TOKEN: T1\r\n");
+  EXPECT_EQ(h.CredentialSession, "U1");
+  EXPECT_EQ(h.CredentialToken, "T1");
+  // A WebSocket offers them in its protocol list; other protocols are
+  // ignored.
+  TOrvaneHTTPHeader w = Parse(
+      "GET /websocket/connectionparams HTTP/1.1\r\nSec-WebSocket-Protocol: chat, orvane,"
+      "orvane.session.U2 ,  orvane.token.T2\r\n");
+  EXPECT_EQ(w.CredentialSession, "U2");
+  EXPECT_EQ(w.CredentialToken, "T2");
+  // The browser's key: its cookie, exactly, of the right form.
+  const std::string key(kBrowserKeyLength, 'k');
+  struct TCase {
+    std::string Cookie, Key;
+  } cases[] = {{"Vexlo_Browser=" + key, key},      {"a=1; Vexlo_Browser = " + key + " ; b=2", key},
+               {"vexlo_browser=" + key, ""},       {"Vexlo_Browser=" + key.substr(1), ""},
+               {"Vexlo_Browser=" + key + "1", ""}, {"Vexlo_Browser=" + key.substr(1) + "-", ""}};
+  for (const TCase& c : cases)
+    EXPECT_EQ(Parse("GET / HTTP/1.1\r\nCookie: " + c.Cookie + "\r\n").BrowserKey, c.Key)
+        << c.Cookie;
+}
+
 TEST(HTTPHeader, ContentTypeBoundaryAndReferer) {
   TOrvaneHTTPHeader h = Parse(
       "POST /vexlo/upload HTTP/1.1\r\nContent-Type: multipart/form-data; "

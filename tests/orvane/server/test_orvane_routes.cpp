@@ -141,22 +141,31 @@ std::vector<TRouteCase> Cases() {
   const std::string upgrade =
       "Upgrade: websocket\r\nConnection: Upgrade\r\n"
       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+  const std::string page = orvanetest::CredentialHeaders("T1", "U1");
+  // A browser that has its key: the page answer gives it no other.
+  const std::string browser = "Cookie: Vexlo_Browser=" + std::string(32, 'b') + "\r\n";
   return {
-      {"HEAD /reconnect?token=T1&orvanesession=U1 HTTP/1.1\r\n\r\n", "reconnect", A::Thread,
+      {"HEAD /reconnect HTTP/1.1\r\n" + page + "\r\n", "reconnect", A::Thread,
        "HTTP/1.1 202 Accepted\r\n"},
-      {"POST /vexlo/upload?token=T1&orvanesession=U1&FormUUID=F1 HTTP/1.1\r\n\r\n", "upload",
-       A::Thread, ""},
-      {Get("/vexlo/download?file=KEY&token=T1&orvanesession=U1"), "download", A::Thread,
+      {"HEAD /tamblo/reconnect?token=T1&orvanesession=U1 HTTP/1.1\r\n\r\n", "reconnect", A::Thread,
+       "HTTP/1.1 401 Unauthorized\r\n"},
+      {"POST /vexlo/upload?FormUUID=F1 HTTP/1.1\r\n" + page + "\r\n", "upload", A::Thread, ""},
+      {Get("/vexlo/download?file=KEY"), "download", A::Thread,
        "HTTP/1.1 200 OK\r\nContent-Type: application/pdf"},
-      {Get("/rest/json/jqgrid/?eventid=E&token=T1&orvanesession=U1&FormUUID=F1"), "grid", A::Thread,
+      {Get("/vexlo/download?file=OUTRA"), "download", A::Thread, "HTTP/1.1 404 Not Found\r\n"},
+      {Get("/rest/json/jqgrid/?eventid=E&FormUUID=F1", page), "grid", A::Thread,
        "HTTP/1.1 200 OK\r\nContent-Type: application/json"},
+      {Get("/rest/json/jqgrid/?eventid=E&token=T1&orvanesession=U1&FormUUID=F1"), "grid", A::Thread,
+       "HTTP/1.1 403 Forbidden\r\n"},
       {Get("/health"), "health", A::Reply, "HTTP/1.1 200 OK\r\nContent-Type: application/json"},
       {"HEAD /health?from=lb HTTP/1.1\r\n\r\n", "health", A::Reply, "HTTP/1.1 200 OK\r\n"},
-      {Get("/websocket/connectionparams?channelname=x", upgrade), "websocket", A::Thread,
-       "HTTP/1.1 101 Switching Protocols\r\n", true},
-      {Get("/"), "page", A::Thread, "HTTP/1.1 200 OK\r\nContent-Type: text/html"},
-      {Get("/?x=1"), "page", A::Thread, "HTTP/1.1 200 OK\r\n"},
-      {Get("/tamblo"), "page", A::Thread, "HTTP/1.1 200 OK\r\n"},
+      {Get("/websocket/connectionparams", upgrade + orvanetest::CredentialProtocols("T1", "U1")),
+       "websocket", A::Thread, "HTTP/1.1 101 Switching Protocols\r\n", true},
+      {Get("/websocket/connectionresponseparams?token=T1&orvanesession=U1", upgrade), "websocket",
+       A::Thread, "HTTP/1.1 403 Forbidden\r\n"},
+      {Get("/", browser), "page", A::Thread, "HTTP/1.1 200 OK\r\nContent-Type: text/html"},
+      {Get("/?x=1", browser), "page", A::Thread, "HTTP/1.1 200 OK\r\n"},
+      {Get("/tamblo", browser), "page", A::Thread, "HTTP/1.1 200 OK\r\n"},
       {Get("/ola.txt"), "static", A::Reply, "HTTP/1.1 200 OK\r\nContent-Type: text/html"},
       // Unknown paths are static files: on disk, built in, or nothing.
       {Get("/js/embutido.js"), "static", A::Thread,
@@ -165,7 +174,7 @@ std::vector<TRouteCase> Cases() {
       {Get("/../segredo.txt"), "static", A::Close, ""},
       // A GET to the probe's address, or an upgrade head without its key,
       // is no probe nor upgrade.
-      {Get("/reconnect?token=T1&orvanesession=U1"), "static", A::Thread, ""},
+      {Get("/reconnect"), "static", A::Thread, ""},
       {Get("/websocket/connectionparams"), "static", A::Thread, ""},
       {"NADA\r\n\r\n", "", A::Close, ""},
   };

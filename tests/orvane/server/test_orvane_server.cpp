@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "orvane/server/Orvane.Assets.h"
@@ -16,6 +17,8 @@
 
 using namespace orvane;
 using orvanetest::ClientFrame;
+using orvanetest::CredentialHeaders;
+using orvanetest::CredentialProtocols;
 using orvanetest::ReadServerFrame;
 using orvanetest::TTestSession;
 using orvanetest::UpgradeRequest;
@@ -24,8 +27,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixed =
-    "Connection: Close\r\nServer: OrvaneServer with Vexlo Framework Server\r\n";
+// The lines that end an answer's head: the fixed ones and the security
+// headers, with Cache-Control: no-store (pages, session data, refusals)...
+const std::string kFixed = orvane::kFixedLines;
+// ... or without it (files under the web root, built-in files asked for
+// without their version).
+const std::string kPublic = orvane::FixedLines("");
+const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n" + kFixed + "\r\n";
+const std::string kNotFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n" + kFixed + "\r\n";
+
+// The browser key a page answer gives a browser that has none: the answer
+// without that one header line (AKey receives the key; empty when the line
+// is missing or malformed).
+std::string WithoutBrowserCookie(const std::string& AAnswer, std::string* AKey = nullptr) {
+  static const std::regex kLine(
+      "Set-Cookie: Vexlo_Browser=([A-Za-z]{32}); Path=/; HttpOnly; SameSite=Lax\r\n");
+  std::smatch m;
+  std::string head = AAnswer.substr(0, AAnswer.find("\r\n\r\n") + 2);
+  if (!std::regex_search(head, m, kLine)) {
+    if (AKey) AKey->clear();
+    return AAnswer;
+  }
+  if (AKey) *AKey = m[1];
+  return AAnswer.substr(0, m.position(0)) + AAnswer.substr(m.position(0) + m.length(0));
+}
 
 void WriteText(const fs::path& APath, const std::string& AText) {
   fs::create_directories(APath.parent_path());
@@ -85,8 +110,7 @@ class OrvaneServer : public ::testing::Test {
   std::unique_ptr<TClient> OpenSocket(const std::string& AToken, const std::string& AUUID,
                                       const std::string& ARoute = "connectionparams") {
     auto c = std::make_unique<TClient>(Port);
-    std::string head = UpgradeRequest(*c, "/websocket/" + ARoute + "?token=" + AToken +
-                                              "&orvanesession=" + AUUID + "&channelname=x");
+    std::string head = orvanetest::PageUpgrade(*c, AToken, AUUID, ARoute);
     if (head.find("101 Switching Protocols") == std::string::npos) return nullptr;
     return c;
   }
@@ -103,8 +127,8 @@ class OrvaneServer : public ::testing::Test {
 TEST_F(OrvaneServer, ReconnectProbeAnswersByTheSessionState) {
   Start();
   auto probe = [&](const std::string& token, const std::string& uuid) {
-    return Ask("HEAD /reconnect?token=" + token + "&&orvanesession=" + uuid +
-               " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return Ask("HEAD /reconnect HTTP/1.1\r\nHost: 127.0.0.1\r\n" + CredentialHeaders(token, uuid) +
+               "\r\n");
   };
   EXPECT_EQ(probe("T1", "U1"), "HTTP/1.1 202 Accepted\r\n" + kFixed + "\r\n");
   EXPECT_EQ(probe("T1", "NAOEXISTE"), "HTTP/1.1 401 Unauthorized\r\n" + kFixed + "\r\n");
@@ -116,20 +140,28 @@ TEST_F(OrvaneServer, ReconnectProbeAnswersByTheSessionState) {
   Session->ClosingFlag = true;
   EXPECT_EQ(probe("T1", "U1"), "HTTP/1.1 401 Unauthorized\r\n" + kFixed + "\r\n");
   Session->ClosingFlag = false;
+  // The page's folder under a proxy's sub-path is the probe's too.
+  EXPECT_EQ(Ask("HEAD /tamblo/reconnect HTTP/1.1\r\n" + CredentialHeaders("T1", "U1") + "\r\n"),
+            "HTTP/1.1 202 Accepted\r\n" + kFixed + "\r\n");
+  // Credentials in the address count for nothing.
+  EXPECT_EQ(Ask("HEAD /reconnect?token=T1&&orvanesession=U1 HTTP/1.1\r\nHost: h\r\n\r\n"),
+            "HTTP/1.1 401 Unauthorized\r\n" + kFixed + "\r\n");
   // A GET to the probe address is no probe: closed without an answer.
-  EXPECT_EQ(Get("/reconnect?token=T1&&orvanesession=U1"), "");
+  EXPECT_EQ(Get("/reconnect"), "");
 }
 
 TEST_F(OrvaneServer, UpgradeChecksSessionAndTokenAndCountsConnections) {
   Start();
   {
     TClient c(Port);
-    // The header name in capitals is recognised.
-    std::string head = UpgradeRequest(c, "/websocket/connectionparams?token=T1&orvanesession=U1",
-                                      "SEC-WEBSOCKET-KEY");
+    // The header name in capitals is recognised. The server takes the one
+    // protocol "orvane" of the page's list.
+    std::string head = UpgradeRequest(c, "/websocket/connectionparams", "SEC-WEBSOCKET-KEY",
+                                      CredentialProtocols("T1", "U1"));
     EXPECT_EQ(head,
               "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-              "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
+              "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"
+              "Sec-WebSocket-Protocol: orvane\r\n\r\n");
     EXPECT_TRUE(Eventually([&] { return Session->OpenedConnections() == 1; }));
   }
   EXPECT_TRUE(Eventually([&] { return Session->OpenedConnections() == 0; }));
@@ -138,14 +170,27 @@ TEST_F(OrvaneServer, UpgradeChecksSessionAndTokenAndCountsConnections) {
   EXPECT_EQ(notices[0], TSessionChangeType::sctStabilizedConnectioSession);
   EXPECT_EQ(notices[1], TSessionChangeType::sctLostConnectioSession);
 
-  for (const char* q : {"token=ERRADO&orvanesession=U1", "token=T1&orvanesession=OUTRA"}) {
+  // Without a live session's credentials in the protocol list: refused
+  // before the upgrade, whatever the address says.
+  struct TRefused {
+    const char* What;
+    std::string Path, Headers;
+  };
+  const TRefused refused[] = {
+      {"wrong token", "/websocket/connectionparams", CredentialProtocols("ERRADO", "U1")},
+      {"unknown session", "/websocket/connectionparams", CredentialProtocols("T1", "OUTRA")},
+      {"no credentials", "/websocket/connectionparams", ""},
+      {"empty credentials", "/websocket/connectionresponseparams", CredentialProtocols("", "")},
+      {"protocol only", "/websocket/connectionparams", "Sec-WebSocket-Protocol: orvane\r\n"},
+      {"credentials in the address", "/websocket/connectionparams?token=T1&orvanesession=U1", ""},
+  };
+  for (const TRefused& r : refused) {
     TClient c(Port);
-    EXPECT_EQ(UpgradeRequest(c, std::string("/websocket/connectionparams?") + q), "") << q;
+    EXPECT_EQ(UpgradeRequest(c, r.Path, "Sec-WebSocket-Key", r.Headers), kForbidden) << r.What;
+    EXPECT_TRUE(c.ClosedByServer()) << r.What;
   }
-  // No token: upgraded without a session.
-  auto anon = OpenSocket("", "");
-  EXPECT_NE(anon, nullptr);
   EXPECT_EQ(Session->OpenedConnections(), 0u);
+  EXPECT_EQ(Engine->OrvaneServerTCP().WebSocketCount(), 0u);
 }
 
 TEST_F(OrvaneServer, MessagesAreDispatchedAnsweredAndRenewTheSession) {
@@ -323,20 +368,28 @@ TEST_F(OrvaneServer, PageRouteWritesHeadersThenContentAndHandlesTheReloadCookie)
   Engine->FinishedGetHTML = [seen](TOrvaneWebSocketContext&) { ++seen->Finished; };
   Start();
   std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n" + kFixed;
-  EXPECT_EQ(Get("/"), head + "\r\n<html>página 127.0.0.1</html>");
+  EXPECT_EQ(WithoutBrowserCookie(Get("/")), head + "\r\n<html>página 127.0.0.1</html>");
   EXPECT_TRUE(Eventually([&] { return seen->Finished.load() == 1; }));
-  EXPECT_EQ(Get("/?x=1"), head + "\r\n<html>página 127.0.0.1</html>");
+  EXPECT_EQ(WithoutBrowserCookie(Get("/?x=1")), head + "\r\n<html>página 127.0.0.1</html>");
+  // A page address with a live session's token and identifier in its query
+  // (read in a log, say) comes back to nothing: a new session is made.
+  EXPECT_EQ(WithoutBrowserCookie(Get("/?token=T1&orvanesession=U1")),
+            head + "\r\n<html>página 127.0.0.1</html>");
+  {
+    std::lock_guard<std::mutex> g(seen->Lock);
+    EXPECT_EQ(seen->Token, "/");
+  }
 
   auto ws = OpenSocket("T1", "U1");
   auto keep = OpenSocket("T2", "");  // refused: no such session
   EXPECT_EQ(keep, nullptr);
-  std::string page =
+  std::string page = WithoutBrowserCookie(
       Ask("GET /?r=1 HTTP/1.1\r\nHost: h:1\r\nCookie: Vexlo_Token=T1; Vexlo_OrvaneSession=U1; "
-          "Vexlo_ReloadPage=true\r\n\r\n");
+          "Vexlo_ReloadPage=true\r\n\r\n"));
   std::string cookies;
   for (const char* n : {"Vexlo_Token", "Vexlo_OrvaneSession", "Vexlo_ReloadPage"})
-    cookies +=
-        std::string("Set-Cookie: ") + n + "=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=/\r\n";
+    cookies += std::string("Set-Cookie: ") + n +
+               "=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=/; SameSite=Strict\r\n";
   EXPECT_EQ(page, head + cookies + "\r\n<html>página h</html>");
   {
     std::lock_guard<std::mutex> g(seen->Lock);
@@ -351,18 +404,18 @@ TEST_F(OrvaneServer, PagesCarryTheNodeCookieWhenTheNodeIsNamed) {
   Engine->GetHTML = [](TOrvaneHTTPRequest&, TOrvaneHTTPResponse& r, TOrvaneWebSocketContext&) {
     r.Content = "<html></html>";
   };
-  const std::string cookie = "Set-Cookie: tamblo_node=no-2; Path=/; HttpOnly; SameSite=Lax\r\n";
+  const std::string cookie = "Set-Cookie: tamblo_node=no-2; Path=/; HttpOnly; SameSite=Strict\r\n";
   Start();
   EXPECT_EQ(Get("/").find("tamblo_node"), std::string::npos);
   Engine->StopServer();
   Engine->GetOptions().SetNodeName("no-2");
   Start();
   std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n" + kFixed;
-  EXPECT_EQ(Get("/"), head + cookie + "\r\n<html></html>");
+  EXPECT_EQ(WithoutBrowserCookie(Get("/")), head + cookie + "\r\n<html></html>");
   // Also on a reload (with the three cleared cookies), never on a file.
-  std::string reload =
+  std::string reload = WithoutBrowserCookie(
       Ask("GET / HTTP/1.1\r\nHost: h:1\r\nCookie: Vexlo_Token=T1; Vexlo_OrvaneSession=U1; "
-          "Vexlo_ReloadPage=true\r\n\r\n");
+          "Vexlo_ReloadPage=true\r\n\r\n"));
   EXPECT_EQ(reload.rfind(head + cookie + "Set-Cookie: Vexlo_Token=;", 0), 0u) << reload;
   EXPECT_EQ(Get("/ola.txt").find("tamblo_node"), std::string::npos);
   // A name is a plain word: nothing else can ride along into the header.
@@ -374,6 +427,55 @@ TEST_F(OrvaneServer, PagesCarryTheNodeCookieWhenTheNodeIsNamed) {
     EXPECT_NO_THROW(o.SetNodeName(good)) << good;
     EXPECT_EQ(o.NodeName(), good);
   }
+}
+
+TEST_F(OrvaneServer, PagesGiveABrowserItsKeyOnceAndItsSessionsLearnIt) {
+  struct TSeen {
+    std::mutex Lock;
+    std::vector<std::string> Keys;
+  };
+  auto seen = std::make_shared<TSeen>();
+  Engine->GetHTML = [seen](TOrvaneHTTPRequest& q, TOrvaneHTTPResponse& r,
+                           TOrvaneWebSocketContext&) {
+    std::lock_guard<std::mutex> g(seen->Lock);
+    seen->Keys.push_back(q.Header.BrowserKey);
+    r.Content = "<html></html>";
+  };
+  auto lastSeen = [&] {
+    std::lock_guard<std::mutex> g(seen->Lock);
+    return seen->Keys.back();
+  };
+  Start();
+  // A browser without a key gets a new one each time (HttpOnly, for every
+  // path), and the page's handler knows it.
+  std::string first, second;
+  WithoutBrowserCookie(Get("/"), &first);
+  EXPECT_EQ(lastSeen(), first);
+  WithoutBrowserCookie(Get("/"), &second);
+  ASSERT_EQ(first.size(), kBrowserKeyLength);
+  EXPECT_NE(first, second);
+  // One that has a key keeps it; a malformed one is replaced.
+  const std::string own(kBrowserKeyLength, 'k');
+  std::string page =
+      Ask("GET / HTTP/1.1\r\nHost: h\r\nCookie: a=1; Vexlo_Browser=" + own + "\r\n\r\n");
+  EXPECT_EQ(page.find("Vexlo_Browser"), std::string::npos) << page;
+  EXPECT_EQ(lastSeen(), own);
+  for (const std::string& bad :
+       {std::string(31, 'k'), std::string(31, 'k') + "1", std::string(33, 'k')}) {
+    std::string key;
+    WithoutBrowserCookie(Ask("GET / HTTP/1.1\r\nCookie: Vexlo_Browser=" + bad + "\r\n\r\n"), &key);
+    EXPECT_EQ(key.size(), kBrowserKeyLength) << bad;
+    EXPECT_EQ(lastSeen(), key) << bad;
+  }
+  // The page's WebSocket, proven by the session's credentials, tells the
+  // session the key of the browser it comes from.
+  TClient c(Port);
+  ASSERT_NE(
+      UpgradeRequest(c, "/websocket/connectionparams", "Sec-WebSocket-Key",
+                     CredentialProtocols("T1", "U1") + "Cookie: Vexlo_Browser=" + own + "\r\n")
+          .find(" 101 "),
+      std::string::npos);
+  EXPECT_EQ(Session->BrowserKey(), own);
 }
 
 TEST_F(OrvaneServer, OnlyATrustedProxyNamesTheBrowsersAddress) {
@@ -456,7 +558,7 @@ TEST_F(OrvaneServer, HealthAnswersWithoutASessionAndSaysWhenStopping) {
   EXPECT_NE(page.find("http-equiv=\"refresh\""), std::string::npos);
   EXPECT_EQ(pages.load(), 0);
   // What the open pages need goes on.
-  EXPECT_EQ(Ask("HEAD /reconnect?token=T1&&orvanesession=U1 HTTP/1.1\r\nHost: h\r\n\r\n")
+  EXPECT_EQ(Ask("HEAD /reconnect HTTP/1.1\r\nHost: h\r\n" + CredentialHeaders("T1", "U1") + "\r\n")
                 .rfind("HTTP/1.1 202 Accepted", 0),
             0u);
   EXPECT_TRUE(OpenSocket("T1", "U1"));
@@ -469,10 +571,10 @@ TEST_F(OrvaneServer, StaticFilesAndTheirTypes) {
   EXPECT_EQ(Get("/ola.txt"),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n"
             "Content-Length: 11\r\n" +
-                kFixed + "\r\nOlá, mundo");
+                kPublic + "\r\nOlá, mundo");
   EXPECT_EQ(Get("/css/site.css?v=2"),
             "HTTP/1.1 200 OK\r\nContent-Type: text/css; charset=UTF-8\r\nContent-Length: 6\r\n" +
-                kFixed + "\r\nbody{}");
+                kPublic + "\r\nbody{}");
   EXPECT_NE(Get("/IMG.PNG").find("Content-Type: application/octet-stream; charset=UTF-8"),
             std::string::npos);
   EXPECT_NE(Get("/sub/./file.html").find("<p>sub</p>"), std::string::npos);
@@ -573,15 +675,14 @@ TEST_F(OrvaneServer, GetFileFallbackServesContentFilesAndRedirects) {
   EXPECT_EQ(Get("/js/orvaneserver.js"),
             "HTTP/1.1 200 OK\r\nContent-Type: text/javascript; charset=UTF-8\r\n"
             "Content-Length: 10\r\n" +
-                kFixed + "\r\nvar x = 1;");
-  EXPECT_EQ(Get("/favicon.ico"),
-            "HTTP/1.1 302 Found\r\nConnection: Close\r\nLocation: "
-            "https://exemplo.invalid/favicon.ico\r\nServer: OrvaneServer with Vexlo Framework "
-            "Server\r\n\r\n");
+                kPublic + "\r\nvar x = 1;");
+  EXPECT_EQ(
+      Get("/favicon.ico"),
+      "HTTP/1.1 302 Found\r\nLocation: https://exemplo.invalid/favicon.ico\r\n" + kFixed + "\r\n");
   EXPECT_EQ(Get("/js/arquivo.js"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
             "Content-Length: 9\r\n" +
-                kFixed + "\r\nbuiltin()");
+                kPublic + "\r\nbuiltin()");
   // A file under the root wins over the built-in one.
   WriteText(Root / "js" / "orvaneserver.js", "local");
   EXPECT_NE(Get("/js/orvaneserver.js").find("\r\n\r\nlocal"), std::string::npos);
@@ -604,20 +705,22 @@ TEST_F(OrvaneServer, BuiltInFilesAskedForByTheirVersionAreKept) {
   other[0] = other[0] == '0' ? '1' : '0';
   EXPECT_EQ(Get("/js/orvanegrid.js?v=" + version),
             "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
-            "Content-Length: 8\r\nCache-Control: public, max-age=31536000, immutable\r\n" +
-                kFixed + "\r\ngrade();");
+            "Content-Length: 8\r\n" +
+                orvane::FixedLines("public, max-age=31536000, immutable") + "\r\ngrade();");
   for (const std::string& path : {std::string("/js/orvanegrid.js"), "/js/orvanegrid.js?v=" + other,
                                   std::string("/js/orvanegrid.js?v=")})
     EXPECT_EQ(Get(path),
               "HTTP/1.1 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n"
               "Content-Length: 8\r\n" +
-                  kFixed + "\r\ngrade();")
+                  kPublic + "\r\ngrade();")
         << path;
 }
 
 namespace {
+// An upload of the page of (T1, U1) unless AHeaders says otherwise.
 std::string UploadRequest(const std::string& AQuery, const std::vector<std::string>& ANames,
-                          const std::string& AContent, std::string ALength = "") {
+                          const std::string& AContent, std::string ALength = "",
+                          const std::string& AHeaders = CredentialHeaders("T1", "U1")) {
   std::string b = "----tamblo";
   std::string body;
   for (const auto& n : ANames)
@@ -625,16 +728,16 @@ std::string UploadRequest(const std::string& AQuery, const std::vector<std::stri
             "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + AContent + "\r\n";
   body += "--" + b + "--\r\n";
   if (ALength.empty()) ALength = std::to_string(body.size());
-  return "POST /vexlo/upload?" + AQuery +
-         " HTTP/1.1\r\nHost: h:1\r\nContent-Type: multipart/form-data; boundary=" + b +
-         "\r\nContent-Length: " + ALength + "\r\n\r\n" + body;
+  return "POST /vexlo/upload?" + AQuery + " HTTP/1.1\r\nHost: h:1\r\n" + AHeaders +
+         "Content-Type: multipart/form-data; boundary=" + b + "\r\nContent-Length: " + ALength +
+         "\r\n\r\n" + body;
 }
 }  // namespace
 
 TEST_F(OrvaneServer, UploadsLandInTheSessionFolderWithSuffixes) {
   Start();
   const std::string ok = "HTTP/1.1 200 OK\r\n" + kFixed + "\r\n";
-  const std::string q = "token=T1&orvanesession=U1&FormUUID=F1";
+  const std::string q = "FormUUID=F1";
   std::string folder = Session->PathSession();
   EXPECT_EQ(Ask(UploadRequest(q, {"a.pdf"}, "um")), ok);
   EXPECT_EQ(Ask(UploadRequest(q, {"a.pdf", "b.png"}, "dois")), ok);
@@ -673,7 +776,7 @@ TEST_F(OrvaneServer, UploadsLandInTheSessionFolderWithSuffixes) {
 
 TEST_F(OrvaneServer, UploadsKeepTheLimitsOfTheFormsUploadWhileReading) {
   Start();
-  const std::string q = "token=T1&orvanesession=U1&FormUUID=F1";
+  const std::string q = "FormUUID=F1";
   const std::string folder = Session->PathSession();
   {
     std::lock_guard<std::mutex> g(Session->Form.Lock);
@@ -733,10 +836,8 @@ TEST_F(OrvaneServer, UploadsKeepTheLimitsOfTheFormsUploadWhileReading) {
   EXPECT_EQ(status(Ask(UploadRequest(q, {"FOTO.JPG", "b.pdf"}, std::string(700, 'z')))),
             "HTTP/1.1 200 OK");
   // Only for the form the page names, and only one that shows an upload.
-  EXPECT_EQ(status(Ask(UploadRequest("token=T1&orvanesession=U1&FormUUID=F9", {"c.pdf"}, "x"))),
-            "HTTP/1.1 403 Forbidden");
-  EXPECT_EQ(status(Ask(UploadRequest("token=T1&orvanesession=U1", {"c.pdf"}, "x"))),
-            "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status(Ask(UploadRequest("FormUUID=F9", {"c.pdf"}, "x"))), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status(Ask(UploadRequest("", {"c.pdf"}, "x"))), "HTTP/1.1 403 Forbidden");
   {
     std::lock_guard<std::mutex> g(Session->Form.Lock);
     Session->Form.AcceptsUploads = false;
@@ -764,9 +865,9 @@ TEST_F(OrvaneServer, UploadsAreWrittenAsTheyArriveAndStopAtTheLimit) {
       "\r\n\r\n";
   const std::string tail = "\r\n--" + b + "--\r\n";
   auto head = [&](uint64_t AContent) {
-    return "POST /vexlo/upload?token=T1&orvanesession=U1&FormUUID=F1 HTTP/1.1\r\nHost: h:1\r\n"
-           "Content-Type: multipart/form-data; boundary=" +
-           b + "\r\nContent-Length: " + std::to_string(partHead.size() + AContent + tail.size()) +
+    return "POST /vexlo/upload?FormUUID=F1 HTTP/1.1\r\nHost: h:1\r\n" +
+           CredentialHeaders("T1", "U1") + "Content-Type: multipart/form-data; boundary=" + b +
+           "\r\nContent-Length: " + std::to_string(partHead.size() + AContent + tail.size()) +
            "\r\n\r\n" + partHead;
   };
   const std::string mib(1 << 20, 'm');
@@ -801,22 +902,36 @@ TEST_F(OrvaneServer, UploadsAreWrittenAsTheyArriveAndStopAtTheLimit) {
   EXPECT_EQ(Session->Form.Uploads.size(), 1u);
 }
 
-TEST_F(OrvaneServer, RejectedUploadsGetNoAnswer) {
+TEST_F(OrvaneServer, UploadsWithoutALiveSessionAreRefused) {
   Start();
-  EXPECT_EQ(Ask(UploadRequest("token=ERRADO&orvanesession=U1&FormUUID=F1", {"x.pdf"}, "x")), "");
-  EXPECT_EQ(Ask(UploadRequest("orvanesession=U1&FormUUID=F1", {"x.pdf"}, "x")), "");
-  EXPECT_EQ(Ask(UploadRequest("token=T1&orvanesession=U1&FormUUID=F1", {"x.pdf"}, "x", "0")), "");
+  // Without the page's credentials in the headers (those in the address
+  // count for nothing): refused, and the reason says only that.
+  const std::string refused =
+      "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: ";
+  for (const std::string& headers :
+       {CredentialHeaders("ERRADO", "U1"), CredentialHeaders("T1", "OUTRA"), std::string()}) {
+    std::string answer = Ask(UploadRequest("FormUUID=F1", {"x.pdf"}, "x", "", headers));
+    EXPECT_EQ(answer.rfind(refused, 0), 0u) << answer;
+    EXPECT_NE(answer.find("\r\n\r\nEsta página não está mais ligada ao servidor."),
+              std::string::npos)
+        << answer;
+  }
+  EXPECT_EQ(Ask(UploadRequest("token=T1&orvanesession=U1&FormUUID=F1", {"x.pdf"}, "x", "", ""))
+                .rfind("HTTP/1.1 403 Forbidden", 0),
+            0u);
+  EXPECT_FALSE(fs::exists(Session->PathSession() + "x.pdf"));
+  // A request that is no upload gets no answer.
+  EXPECT_EQ(Ask(UploadRequest("FormUUID=F1", {"x.pdf"}, "x", "0")), "");
   // Over the server's own limit: refused before the body is read, and the
   // server keeps going.
   Engine->OrvaneServerTCP().MaxContentLength = 1000;
   EXPECT_EQ(
-      Ask(UploadRequest("token=T1&orvanesession=U1&FormUUID=F1", {"x.pdf"}, std::string(5000, 'z')))
-          .rfind("HTTP/1.1 413", 0),
+      Ask(UploadRequest("FormUUID=F1", {"x.pdf"}, std::string(5000, 'z'))).rfind("HTTP/1.1 413", 0),
       0u);
   EXPECT_FALSE(fs::exists(Session->PathSession() + "x.pdf"));
   // A body cut short: nothing is kept.
   Engine->OrvaneServerTCP().MaxContentLength = 1 << 20;
-  std::string cut = UploadRequest("token=T1&orvanesession=U1&FormUUID=F1", {"z.pdf"}, "zz");
+  std::string cut = UploadRequest("FormUUID=F1", {"z.pdf"}, "zz");
   cut.resize(cut.size() - 12);
   cut.replace(cut.find("Content-Length: ") + 16,
               cut.find("\r\n", cut.find("Content-Length: ")) - cut.find("Content-Length: ") - 16,
@@ -825,7 +940,7 @@ TEST_F(OrvaneServer, RejectedUploadsGetNoAnswer) {
   EXPECT_FALSE(fs::exists(Session->PathSession() + "z.pdf"));
   // A failing form handler: the thread is still forgotten, and no 200 is sent.
   Session->Form.FailUpload = true;
-  EXPECT_EQ(Ask(UploadRequest("token=T1&orvanesession=U1&FormUUID=F1", {"y.pdf"}, "y")), "");
+  EXPECT_EQ(Ask(UploadRequest("FormUUID=F1", {"y.pdf"}, "y")), "");
   EXPECT_TRUE(Session->GetThreadIDs().empty());
   EXPECT_NE(Get("/ola.txt"), "");
 }
@@ -833,22 +948,35 @@ TEST_F(OrvaneServer, RejectedUploadsGetNoAnswer) {
 TEST_F(OrvaneServer, DownloadRouteServesWhatTheHandlerNames) {
   WriteText(Dir / "relatorio.pdf", "%PDF");
   Session->Downloads["KEY"] = (Dir / "relatorio.pdf").string();
+  const std::string browser(kBrowserKeyLength, 'b');
+  Session->SetBrowserKey(browser);
+  // As the engine's handler: the key finds its session, the browser's
+  // cookie must be the one of the session's browser.
   Engine->DownloadData = [&](TOrvaneHTTPRequest& q, TOrvaneHTTPResponse& r,
-                             TOrvaneWebSocketContext& c) {
-    auto s = Engine->SessionByUUID(c.OrvaneSessionUUID());
+                             TOrvaneWebSocketContext&) {
     std::string key = ValueOf(q.Header.QueryParams, "file");
-    if (!s || s->GetToken() != c.Token()) return;
-    auto d = s->GetFileDownloads();
-    if (d.count(key)) r.FileName = d[key];
+    auto s = Engine->SessionByFileDownload(key);
+    if (s && !q.Header.BrowserKey.empty() && s->BrowserKey() == q.Header.BrowserKey)
+      r.FileName = s->FileDownload(key);
   };
   Start();
+  auto get = [&](const std::string& APath, const std::string& AKey) {
+    return Ask("GET " + APath + " HTTP/1.1\r\nHost: h\r\nCookie: Vexlo_Browser=" + AKey +
+               "\r\n\r\n");
+  };
   std::string expected =
       "HTTP/1.1 200 OK\r\nContent-Type: application/pdf; charset=UTF-8\r\nContent-Length: 4\r\n" +
       kFixed + "\r\n%PDF";
-  EXPECT_EQ(Get("/vexlo/download?file=KEY&token=T1&orvanesession=U1"), expected);
-  EXPECT_EQ(Get("/vexlo/download?file=KEY&token=T1&orvanesession=U1"), expected);  // again
-  EXPECT_EQ(Get("/vexlo/download?file=OUTRA&token=T1&orvanesession=U1"), "");
-  EXPECT_EQ(Get("/vexlo/download?file=KEY&token=T9&orvanesession=U1"), "");
+  EXPECT_EQ(get("/vexlo/download?file=KEY", browser), expected);
+  EXPECT_EQ(get("/vexlo/download?file=KEY", browser), expected);  // again
+  // Nothing for another key, another browser or none, whatever the
+  // address adds.
+  EXPECT_EQ(get("/vexlo/download?file=OUTRA", browser), kNotFound);
+  EXPECT_EQ(get("/vexlo/download?file=KEY", std::string(kBrowserKeyLength, 'c')), kNotFound);
+  EXPECT_EQ(Get("/vexlo/download?file=KEY&token=T1&orvanesession=U1"), kNotFound);
+  // Nor for a closing session.
+  Session->ClosingFlag = true;
+  EXPECT_EQ(get("/vexlo/download?file=KEY", browser), kNotFound);
 }
 
 TEST_F(OrvaneServer, GridRoutesAnswerJSONAndReadPostedBodies) {
@@ -869,28 +997,50 @@ TEST_F(OrvaneServer, GridRoutesAnswerJSONAndReadPostedBodies) {
     r.Content = R"({"rows":[]})";
   };
   Start();
-  EXPECT_EQ(Get("/rest/json/jqgrid/?token=T1&orvanesession=U1&FormUUID=F1&eventid=E"),
+  const std::string page = CredentialHeaders("T1", "U1");
+  EXPECT_EQ(Ask("GET /rest/json/jqgrid/?FormUUID=F1&eventid=E HTTP/1.1\r\n" + page + "\r\n"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=UTF-8\r\n" + kFixed +
                 "\r\n{\"rows\":[]}");
   const std::string json = "{\"NOME\":\"Zé\"}";
-  std::string post =
-      "POST /rest/json/jqgrid/post?token=T1&orvanesession=U1&FormUUID=F1 "
-      "HTTP/1.1\r\nHost: h:1\r\nContent-Length: " +
-      std::to_string(json.size()) + "\r\n\r\n" + json;
+  std::string post = "POST /rest/json/jqgrid/post?FormUUID=F1 HTTP/1.1\r\nHost: h:1\r\n" + page +
+                     "Content-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
   EXPECT_EQ(Ask(post),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n" + kFixed + "\r\n");
   EXPECT_EQ(posted, "{\"NOME\":\"Zé\"}");
-  EXPECT_EQ(Ask("POST /rest/json/jqgrid/post?token=T1&orvanesession=U1&FormUUID=F1 "
-                "HTTP/1.1\r\nContent-Length: 4\r\n\r\nerro"),
+  EXPECT_EQ(Ask("POST /rest/json/jqgrid/post?FormUUID=F1 HTTP/1.1\r\n" + page +
+                "Content-Length: 4\r\n\r\nerro"),
             "HTTP/1.1 404\r\nContent-Type: text/html; charset=UTF-8\r\n" + kFixed +
                 "\r\n{\"status\":\"error\"}");
   posted.clear();
-  // A body from no live page is not read at all.
-  EXPECT_EQ(
-      Ask("POST /rest/json/jqgrid/post?FormUUID=F1 HTTP/1.1\r\nContent-Length: 4\r\n\r\nerro"), "");
+  // From no live page: refused (403), a body never read, whatever the
+  // address says.
+  struct TRefused {
+    const char* What;
+    std::string Request;
+  };
+  const TRefused refused[] = {
+      {"post without credentials",
+       "POST /rest/json/jqgrid/post?FormUUID=F1 HTTP/1.1\r\nContent-Length: 4\r\n\r\nerro"},
+      {"post with a wrong token", "POST /rest/json/jqgrid/post?FormUUID=F1 HTTP/1.1\r\n" +
+                                      CredentialHeaders("ERRADO", "U1") +
+                                      "Content-Length: 4\r\n\r\nerro"},
+      {"empty post with a wrong token", "POST /rest/json/jqgrid/post?FormUUID=F1 HTTP/1.1\r\n" +
+                                            CredentialHeaders("ERRADO", "U1") +
+                                            "Content-Length: 0\r\n\r\n"},
+      {"post with credentials in the address",
+       "POST /rest/json/jqgrid/post?token=T1&orvanesession=U1&FormUUID=F1 HTTP/1.1\r\n"
+       "Content-Length: 4\r\n\r\nerro"},
+      {"rows with a wrong token", "GET /rest/json/jqgrid/get?FormUUID=F1&eventid=E HTTP/1.1\r\n" +
+                                      CredentialHeaders("T1", "OUTRA") + "\r\n"},
+      {"rows with credentials in the address",
+       "GET /rest/json/jqgrid/get?token=T1&orvanesession=U1&FormUUID=F1&eventid=E "
+       "HTTP/1.1\r\n\r\n"},
+  };
+  for (const TRefused& r : refused) EXPECT_EQ(Ask(r.Request), kForbidden) << r.What;
+  EXPECT_EQ(posted, "");
   Engine->OrvaneServerTCP().MaxContentLength = 8;
-  EXPECT_EQ(Ask("POST /rest/json/jqgrid/post?token=T1&orvanesession=U1&FormUUID=F1 "
-                "HTTP/1.1\r\nContent-Length: 9\r\n\r\n123456789"),
+  EXPECT_EQ(Ask("POST /rest/json/jqgrid/post?FormUUID=F1 HTTP/1.1\r\n" + page +
+                "Content-Length: 9\r\n\r\n123456789"),
             "");
   EXPECT_EQ(posted, "");
 }
@@ -910,16 +1060,19 @@ TEST_F(OrvaneServer, OversizedHeadsCloseTheConnectionAndTheServerGoesOn) {
 
 TEST_F(OrvaneServer, DisconnectAndCloseAllDropConnections) {
   Start();
+  Engine->AddSession(
+      std::make_shared<TTestSession>("U2", "T2", (Root / "temp/Sessions/U2/").string()));
   auto a = OpenSocket("T1", "U1");
   auto b = OpenSocket("T1", "U1", "connectionresponseparams");
-  auto anon = OpenSocket("", "");
+  auto other = OpenSocket("T2", "U2");  // another page
+  ASSERT_TRUE(a && b && other);
   Engine->OrvaneServerTCP().DisconnectWebSocketMessage("T1", "U1", true);
   EXPECT_TRUE(a->ClosedByServer());
   EXPECT_TRUE(b->ClosedByServer());
-  EXPECT_EQ(anon->ReadN(1, 100), "");  // untouched
+  EXPECT_EQ(other->ReadN(1, 100), "");  // untouched
   EXPECT_TRUE(Eventually([&] { return Session->OpenedConnections() == 0; }));
   Engine->OrvaneServerTCP().CloseAllConnection();
-  EXPECT_TRUE(anon->ClosedByServer());
+  EXPECT_TRUE(other->ClosedByServer());
 }
 
 TEST_F(OrvaneServer, TLSServesPagesAndWebSockets) {
@@ -941,9 +1094,7 @@ TEST_F(OrvaneServer, TLSServesPagesAndWebSockets) {
   {
     TClient c(Port, ctx);
     ASSERT_TRUE(c.Handshake);
-    ASSERT_NE(
-        UpgradeRequest(c, "/websocket/connectionparams?token=T1&orvanesession=U1").find("101"),
-        std::string::npos);
+    ASSERT_NE(orvanetest::PageUpgrade(c, "T1", "U1").find("101"), std::string::npos);
     c.Send(ClientFrame(R"({"type":"text","name":"seguro","wait":true})"));
     EXPECT_EQ(ReadServerFrame(c).Payload, "tls:seguro");
     Engine->OrvaneServerTCP().SendWebSocketMessage("empurrado", "T1", "U1");

@@ -513,7 +513,8 @@ TEST(OrvaneSession, SendFilePushesTheDownloadScript) {
     scripts.push_back(nlohmann::json::parse(f.Payload)["ExecJS"][0].get<std::string>());
   }
   for (const auto& [key, path] : downloads) {
-    EXPECT_EQ(key.size(), 17u);
+    // Over 128 bits: 32 letters of 52.
+    EXPECT_EQ(key.size(), 32u);
     EXPECT_TRUE(AllOf(key, kLetters)) << key;
     EXPECT_EQ(path, file.string());
   }
@@ -521,10 +522,10 @@ TEST(OrvaneSession, SendFilePushesTheDownloadScript) {
   const std::string& first = scripts[0];
   size_t at = first.find("?file=");
   ASSERT_NE(at, std::string::npos);
-  std::string key = first.substr(at + 6, 17);
+  std::string key = first.substr(at + 6, 32);
   ASSERT_EQ(downloads.count(key), 1u);
-  EXPECT_EQ(first, "var fileUrl = \"/vexlo/download?file=" + key + "&token=" + s->GetToken() +
-                       "&orvanesession=" + s->GetUUID() +
+  // The link holds the file's key alone, nothing of the session.
+  EXPECT_EQ(first, "var fileUrl = \"/vexlo/download?file=" + key +
                        "\";\nvar openAfterDownload = false;\n"
                        "var downloadLink = document.createElement('a');\n"
                        "downloadLink.href = fileUrl;\n"

@@ -263,9 +263,7 @@ struct TTestEngine {
   std::unique_ptr<testnet::TClient> OpenSocket(const orvane::IOrvaneSession& ASession,
                                                const std::string& ARoute = "connectionparams") {
     auto c = std::make_unique<testnet::TClient>(Port);
-    std::string head = orvanetest::UpgradeRequest(
-        *c, "/websocket/" + ARoute + "?token=" + ASession.GetToken() +
-                "&orvanesession=" + ASession.GetUUID() + "&channelname=x");
+    std::string head = orvanetest::PageUpgrade(*c, ASession.GetToken(), ASession.GetUUID(), ARoute);
     if (head.find("101 Switching Protocols") == std::string::npos) return nullptr;
     return c;
   }

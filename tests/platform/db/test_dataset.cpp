@@ -399,6 +399,11 @@ TEST(RowAccess, EditedRecordReadsWithItsEditedValuesAndStaysInEdit) {
   EXPECT_EQ(r.ds.State(), TDataSetState::dsEdit);
   EXPECT_TRUE(r.ds.Modified());
   EXPECT_EQ(r.ds.RecNo(), 2);
+  // The stored reads see the row as it is stored, the edit not at all.
+  EXPECT_EQ(r.ds.StoredRowText(2, text), "Buraco na rua");
+  EXPECT_EQ(r.ds.StoredRowValue(2, r.ds.FieldByName("ID_SITUACAO")), TValue{int64_t{2}});
+  EXPECT_EQ(r.ds.StoredRowText(3, text), "Falta de luz");
+  EXPECT_TRUE(IsNullValue(r.ds.StoredRowValue(6, text)));
   q.ExpectNothing();
   // Cancelling shows the stored values again.
   r.ds.Cancel();
@@ -434,4 +439,47 @@ TEST(DataSet, ValuesSetByOnNewRecordAreNoChange) {
   EXPECT_EQ(r.ds.FieldByName("ID_SITUACAO").AsLargeInt(), 1);
   r.ds.FieldByName("SOLICITACAO").SetAsString("x");
   EXPECT_TRUE(r.ds.Modified());
+}
+
+// What a pending edit or insert would drop: the fields whose value differs
+// from the stored row (or from the values a new record started with), and
+// those a control changed without writing them yet; nothing in browse mode
+// or for an edit that changed nothing.
+TEST(DataSet, PendingFieldsNameWhatAnEditChanges) {
+  Requests r;
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const TField* f : r.ds.PendingFields()) out.push_back(f->FieldName());
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(), Names{});
+  r.ds.SetRecNo(2);
+  r.ds.Edit();
+  EXPECT_EQ(names(), Names{});
+  r.ds.FieldByName("SOLICITACAO").SetAsString("Buraco na rua");  // the same value
+  EXPECT_EQ(names(), Names{});
+  r.ds.FieldByName("DATA_SOLICITACAO").Clear();
+  r.ds.FieldByName("SOLICITACAO").SetAsString("Buraco fundo");
+  EXPECT_EQ(names(), (Names{"SOLICITACAO", "DATA_SOLICITACAO"}));
+  // A control's change not yet in the record counts too.
+  TFieldDataLink link;
+  link.SetDataSource(&r.src);
+  link.SetFieldName("ID_SITUACAO");
+  link.Modified();
+  EXPECT_EQ(names(), (Names{"SOLICITACAO", "ID_SITUACAO", "DATA_SOLICITACAO"}));
+  Quiet q(r);
+  r.ds.PendingFields();
+  q.ExpectNothing();
+  r.ds.Cancel();
+  EXPECT_EQ(names(), Names{});
+
+  // A new record: what it started with is no change.
+  r.ds.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("ID_SITUACAO").SetAsLargeInt(1); };
+  r.ds.Append();
+  EXPECT_EQ(names(), Names{});
+  r.ds.FieldByName("SOLICITACAO").SetAsString("Nova");
+  EXPECT_EQ(names(), Names{"SOLICITACAO"});
+  r.ds.FieldByName("ID_SITUACAO").SetAsLargeInt(3);
+  EXPECT_EQ(names(), (Names{"SOLICITACAO", "ID_SITUACAO"}));
 }

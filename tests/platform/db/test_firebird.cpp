@@ -111,6 +111,14 @@ TEST_P(FirebirdTest, Win1252TextRoundTripsAndOtherTextIsRefusedWithNothingStored
     FAIL() << "text outside WIN1252 must be refused";
   } catch (const EDatabaseError& e) {
     EXPECT_NE(std::string(e.what()).find("WIN1252"), std::string::npos) << e.what();
+    // The character and the field, where the person has to look for it.
+    EXPECT_EQ(
+        std::string(e.what()).rfind("O caractere \"😀\" (U+1F600) não pode ser gravado no "
+                                    "campo '" +
+                                        qry.FieldByName("NOME_SITUACAO").GetDisplayLabel() + "'",
+                                    0),
+        0u)
+        << e.what();
   }
   EXPECT_EQ(qry.State(), TDataSetState::dsInsert);
   EXPECT_TRUE(qry.FieldByName("NOME_SITUACAO").IsNull());

@@ -21,14 +21,27 @@ namespace testnet {
 
 class TClient {
  public:
-  explicit TClient(int APort, SSL_CTX* ATLS = nullptr) {
+  // AFrom: the local address to connect from (another 127.0.0.x stands for
+  // another machine); empty: the system's choice.
+  explicit TClient(int APort, SSL_CTX* ATLS = nullptr, const std::string& AFrom = "") {
     FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!AFrom.empty()) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      if (::inet_pton(AF_INET, AFrom.c_str(), &local.sin_addr) != 1 ||
+          ::bind(FFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(FFd);
+        throw std::runtime_error("bind " + AFrom + " failed");
+      }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(APort));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    if (::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(FFd);
       throw std::runtime_error("connect failed");
+    }
     if (ATLS) {
       FSSL = SSL_new(ATLS);
       SSL_set_fd(FSSL, FFd);

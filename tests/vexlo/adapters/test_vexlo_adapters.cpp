@@ -829,9 +829,9 @@ TEST_F(Adapters, ADataAwarePictureShowsThroughTheSessionsDownloadRoute) {
   ASSERT_EQ(pass.size(), 1u);
   const std::string prefix = "document.getElementById(\"DBILOGO\").src = \"/vexlo/download?file=";
   ASSERT_EQ(pass[0].rfind(prefix, 0), 0u) << pass[0];
-  EXPECT_NE(pass[0].find("&token=" + F.Session->GetToken() +
-                         "&orvanesession=" + F.Session->GetUUID() + "\";"),
-            std::string::npos);
+  // The address names the picture by its own key, nothing of the session.
+  for (const std::string& secret : {F.Session->GetToken(), F.Session->GetUUID()})
+    EXPECT_EQ(pass[0].find(secret), std::string::npos) << pass[0];
   auto downloads = F.Session->GetFileDownloads();
   ASSERT_EQ(downloads.size(), 1u);
   const std::string file = downloads.begin()->second;
@@ -840,9 +840,8 @@ TEST_F(Adapters, ADataAwarePictureShowsThroughTheSessionsDownloadRoute) {
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, logo->Picture().Data());
-  EXPECT_EQ(web->GetPictureURL(), "/vexlo/download?file=" + downloads.begin()->first +
-                                      "&token=" + F.Session->GetToken() +
-                                      "&orvanesession=" + F.Session->GetUUID());
+  EXPECT_EQ(web->GetPictureURL(), "/vexlo/download?file=" + downloads.begin()->first);
+  EXPECT_EQ(pass[0], prefix + downloads.begin()->first + "\";");
   // Unchanged, also once the record is saved: nothing to push.
   prefeituras.Post();
   EXPECT_TRUE(TAdapterFixture::Pass(web).empty());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <QTableView>
+#include <memory>
 
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/DBCtrls.h"
@@ -422,5 +425,118 @@ TEST_F(QtTest, PopupMenuOpenDialogAndClipboardNatively) {
   Clipboard()->SetAsText("ketil");
   EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
   EXPECT_EQ(Clipboard()->AsText(), "ketil");
+  f->Free();
+}
+
+// Qt's own texts come in Portuguese (Brazil) from Qt's translations, loaded
+// where the backend sets the application up: the standard buttons, the text
+// fields' context menu and the open-file dialog.
+TEST_F(QtTest, QtsOwnTextsInPortuguese) {
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                           QDialogButtonBox::No);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Cancelar");
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text().remove('&'), "Sim");
+  EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text().remove('&'), "Não");
+
+  QLineEdit field;
+  std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+  QStringList items;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) items << a->text().remove('&').section('\t', 0, 0);
+  EXPECT_TRUE(items.contains("Desfazer")) << items.join(", ").toStdString();
+  EXPECT_TRUE(items.contains("Colar")) << items.join(", ").toStdString();
+  EXPECT_FALSE(items.contains("Paste")) << items.join(", ").toStdString();
+
+  // The open-file dialog as the toolkit shows it: no English text in it.
+  QStringList texts;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, &texts] {
+    if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      for (QLabel* l : dlg->findChildren<QLabel*>()) texts << l->text();
+      for (QAbstractButton* b : dlg->findChildren<QPushButton*>()) texts << b->text();
+      for (QComboBox* c : dlg->findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+      dlg->reject();
+    }
+  });
+  timer->start(10);
+  auto* f = Create<TfJanela>(nullptr);
+  auto* dialog = new TOpenDialog(f);
+  EXPECT_FALSE(dialog->Execute());
+  const std::string all = texts.join(" | ").toStdString();
+  for (const char* portuguese : {"Procurar em:", "&Nome do arquivo:", "Arquivos do tipo:",
+                                 "Todos os arquivos (*)", "&Abrir", "Cancelar"})
+    EXPECT_TRUE(texts.contains(portuguese)) << portuguese << ": " << all;
+  for (const char* english : {"Look in", "File name", "Files of type", "All Files", "Open"})
+    EXPECT_EQ(all.find(english), std::string::npos) << english << ": " << all;
+  EXPECT_FALSE(texts.contains("Cancel")) << all;
+  f->Free();
+}
+
+// A drop-down list opens as wide as its longest item; the closed box keeps
+// its designed width.
+TEST_F(QtTest, DropDownListOpensWideEnoughForItsLongestItem) {
+  auto* f = Create<TfJanela>(nullptr);
+  auto* combo = Make<TComboBox>(f, f, "cbbSituacao", 12, 38, 145, 23);
+  const std::string longest = "5 - Em andamento com falta d'água €";
+  for (const std::string& item : {std::string("Todos"), std::string("1 - Aberta"), longest})
+    combo->Items().Add(item);
+  combo->SetItemIndex(0);
+  f->Show();
+  auto* cb = qobject_cast<QComboBox*>(WidgetOf(combo));
+  ASSERT_NE(cb, nullptr);
+  cb->showPopup();
+  QApplication::processEvents();
+  QAbstractItemView* view = cb->view();
+  ASSERT_TRUE(view->isVisible());
+  const int text = view->fontMetrics().horizontalAdvance(QString::fromStdString(longest));
+  EXPECT_GT(view->viewport()->width(), text);
+  EXPECT_GT(view->window()->width(), cb->width());
+  cb->hidePopup();
+  EXPECT_EQ(cb->width(), 145);
+  EXPECT_EQ(combo->Width(), 145);
+  // Items that change while the list exists widen it too.
+  combo->Items().Add(longest + longest);
+  cb->showPopup();
+  QApplication::processEvents();
+  EXPECT_GT(cb->view()->viewport()->width(),
+            view->fontMetrics().horizontalAdvance(QString::fromStdString(longest + longest)));
+  cb->hidePopup();
+  f->Free();
+}
+
+// A column of dates and times shows its whole text (the designed width
+// assumed a narrower font); other columns keep their designed width.
+TEST_F(QtTest, DateColumnShowsItsWholeText) {
+  db::TMemDataSet ds;
+  ds.AddField("DATA_SOLICITACAO", db::TFieldType::ftDateTime);
+  ds.AddField("SOLICITACAO", db::TFieldType::ftString, 200);
+  db::TDataSource src;
+  src.SetDataSet(&ds);
+  ds.Open();
+  ds.Append();
+  ds.FieldByName("DATA_SOLICITACAO").SetAsDateTime(db::EncodeDateTime(2026, 12, 13, 13, 24, 0));
+  ds.FieldByName("SOLICITACAO").SetAsString("Buraco na Rua das Flores em frente ao número 120");
+  ds.Post();
+  auto* f = Create<TForm>(nullptr);
+  f->SetBounds(0, 0, 901, 441);
+  auto* grid = Make<TDBGrid>(f, f, "dbgTarefas", 0, 0, 897, 265);
+  for (auto [field, width] : {std::pair{"DATA_SOLICITACAO", 115}, std::pair{"SOLICITACAO", 200}}) {
+    TColumn* c = grid->Columns().Add();
+    c->SetFieldName(field);
+    c->SetWidth(width);
+  }
+  grid->SetDataSource(&src);
+  f->Show();
+  auto* table = qobject_cast<QTableView*>(WidgetOf(grid));
+  ASSERT_NE(table, nullptr);
+  const QString shown = table->model()->index(0, 0).data().toString();
+  EXPECT_EQ(shown, "13/12/2026 13:24:00");
+  EXPECT_GT(table->columnWidth(0), table->fontMetrics().horizontalAdvance(shown));
+  EXPECT_GE(table->columnWidth(0), 115);
+  EXPECT_EQ(table->columnWidth(1), 200);
+  EXPECT_EQ(grid->Columns()[0]->Width(), 115);  // the model keeps the design
   f->Free();
 }
