@@ -622,6 +622,8 @@ TEST_F(OrvaneServer, StaticAnswersFromTheEventLoop) {
 }
 
 TEST_F(OrvaneServer, ConnectionsThatSendNothingCostNoThread) {
+  // All 60 come from 127.0.0.1, more than the unfinished heads one address may send.
+  Engine->GetOptions().SetPendingRequestsPerAddress(0);
   Start();
   auto threads = [] {
     std::ifstream in("/proc/self/status");
