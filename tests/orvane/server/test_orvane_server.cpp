@@ -622,6 +622,9 @@ TEST_F(OrvaneServer, StaticAnswersFromTheEventLoop) {
 }
 
 TEST_F(OrvaneServer, ConnectionsThatSendNothingCostNoThread) {
+  // All of them come from one address: its share of half-sent heads is
+  // another test's matter.
+  Engine->GetOptions().SetPendingRequestsPerAddress(0);
   Start();
   auto threads = [] {
     std::ifstream in("/proc/self/status");

@@ -393,8 +393,25 @@ TEST_F(WebFront, CookiesAreSecureOnlyBehindTLS) {
   testnet::MakeCertificate(Dir / "tls", cert, key);
   Engine->GetOptions().SetNodeName("no1");
   Start();
+  // The browser's key (a cookie of its own, Lax) follows the same rule for
+  // Secure; the others are compared whole.
   auto cookies = [&](const std::string& AHeaders, SSL_CTX* ATLS = nullptr) {
-    return Values(HeadOf(Ask(Request("GET", "/", AHeaders), ATLS)), "set-cookie");
+    std::vector<std::string> all =
+        Values(HeadOf(Ask(Request("GET", "/", AHeaders), ATLS)), "set-cookie");
+    std::vector<std::string> others;
+    bool secure = false;
+    for (const std::string& c : all) {
+      if (c.rfind("Vexlo_Browser=", 0) == 0) {
+        EXPECT_NE(c.find("; HttpOnly; SameSite=Lax"), std::string::npos) << c;
+        secure = c.ends_with("; Secure");
+      } else {
+        others.push_back(c);
+      }
+    }
+    if (!others.empty()) {
+      EXPECT_EQ(secure, others.front().ends_with("; Secure"));
+    }
+    return others;
   };
   const std::string plain = "tamblo_node=no1; Path=/; HttpOnly; SameSite=Strict";
   EXPECT_EQ(cookies(""), std::vector<std::string>{plain});
