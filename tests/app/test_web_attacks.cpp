@@ -182,8 +182,13 @@ TEST_F(WebAttacks, WebSocketsWithoutASessionGiveWayAndHoldNoThread) {
       EXPECT_TRUE(Eventually([&] { return sockets.Open() <= kMaxConnections; }));
     }
     EXPECT_LE(Engine->OrvaneServerTCP().ConnectionCount(), static_cast<size_t>(kMaxConnections));
-    // Idle, they wait on the event loop: no thread each.
-    EXPECT_LT(ProcessThreads() - threadsBefore, 40);
+    if (upgraded == 0) {
+      // Refused outright: the server closes every one of them.
+      EXPECT_TRUE(Eventually([&] { return Engine->OrvaneServerTCP().ConnectionCount() == 0; }));
+    } else {
+      // Idle, they wait on the event loop: no thread each.
+      EXPECT_LT(ProcessThreads() - threadsBefore, 40);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // older than GiveWayAfter
     // Held open, they bring a cap near (a server that refuses such upgrades
     // outright holds none).

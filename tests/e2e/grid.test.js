@@ -249,7 +249,9 @@ test("data grid and upload in the browser", async (t) => {
       const send = async (files) => {
         const form = new FormData();
         for (const [name, size] of files) form.append("fileInput", new Blob([new Uint8Array(size).fill(97)]), name);
-        const answer = await fetch(address, { method: "POST", body: form });
+        // With the page's credentials, as its own upload sends them.
+        const headers = { "X-Orvane-Session": connectionInfo.orvanesession, "X-Orvane-Token": connectionInfo.token };
+        const answer = await fetch(address, { method: "POST", body: form, headers });
         return { status: answer.status, text: await answer.text() };
       };
       return [

@@ -288,9 +288,16 @@ TEST_F(OrvaneHardening, AtTheCapSilentConnectionsGiveWay) {
   Server().GiveWayAfter = 100;
   // Three heads never finished fill the cap beside the page's own
   // connection.
-  TClient half1(E.Port), half2(E.Port), half3(E.Port);
+  // They come one after another, so which is oldest is plain.
+  TClient half1(E.Port);
   half1.Send("GET /ola.txt HTTP/1.1\r\n");
+  ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  TClient half2(E.Port);
   half2.Send("GET /ola.txt HTTP/1.1\r\nHost: x\r\n");
+  ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  TClient half3(E.Port);
   half3.Send("GET /");
   ASSERT_TRUE(Eventually([&] { return Server().ConnectionCount() == 4; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -622,7 +622,8 @@ TEST_F(OrvaneServer, StaticAnswersFromTheEventLoop) {
 }
 
 TEST_F(OrvaneServer, ConnectionsThatSendNothingCostNoThread) {
-  // All 60 come from 127.0.0.1, more than the unfinished heads one address may send.
+  // All of them come from one address: its share of half-sent heads is
+  // another test's matter.
   Engine->GetOptions().SetPendingRequestsPerAddress(0);
   Start();
   auto threads = [] {

@@ -226,27 +226,25 @@ TEST_F(WebFront, EveryKindOfAnswerCarriesTheSecurityHeaders) {
        "HTTP/1.1 200", keptAYear},
       {"redirect", Request("GET", "/favicon.ico"), "HTTP/1.1 302", "no-store"},
       {"grid rows",
-       Request("GET", "/rest/json/jqgrid/get?FormUUID=F1&eventid=E",
-               orvanetest::CredentialHeaders("T1", "U1")),
+       Request("GET", "/rest/json/jqgrid/get?FormUUID=F1&eventid=E", orvanetest::CredentialHeaders("T1", "U1")),
        "HTTP/1.1 200", "no-store"},
       {"grid post",
-       Request("POST", "/rest/json/jqgrid/post?FormUUID=F1&eventid=E",
-               orvanetest::CredentialHeaders("T1", "U1"), "{\"NOME\":\"x\"}"),
+       Request("POST", "/rest/json/jqgrid/post?FormUUID=F1&eventid=E", orvanetest::CredentialHeaders("T1", "U1"),
+               "{\"NOME\":\"x\"}"),
        "HTTP/1.1 200", "no-store"},
-      {"download", Request("GET", "/vexlo/download?file=KEY"), "HTTP/1.1 200", "no-store"},
+      {"download", Request("GET", "/vexlo/download?file=KEY"),
+       "HTTP/1.1 200", "no-store"},
       {"health", Request("GET", "/health"), "HTTP/1.1 200", "no-store"},
       {"health head", Request("HEAD", "/health"), "HTTP/1.1 200", "no-store"},
-      {"reconnect probe", Request("HEAD", "/reconnect", orvanetest::CredentialHeaders("T1", "U1")),
-       "HTTP/1.1 202", "no-store"},
-      {"reconnect probe refused",
-       Request("HEAD", "/reconnect", orvanetest::CredentialHeaders("T9", "U1")), "HTTP/1.1 401",
+      {"reconnect probe", Request("HEAD", "/reconnect", orvanetest::CredentialHeaders("T1", "U1")), "HTTP/1.1 202",
        "no-store"},
+      {"reconnect probe refused", Request("HEAD", "/reconnect", orvanetest::CredentialHeaders("T9", "U1")),
+       "HTTP/1.1 401", "no-store"},
       {"upload", Upload(""), "HTTP/1.1 200", "no-store"},
       {"upload refused", Upload("", "a.exe"), "HTTP/1.1 415", "no-store"},
       {"upload too large",
        Request("POST", "/vexlo/upload?FormUUID=F1",
-               "Content-Type: multipart/form-data; boundary=b\r\n" +
-                   orvanetest::CredentialHeaders("T1", "U1"),
+               "Content-Type: multipart/form-data; boundary=b\r\n" + orvanetest::CredentialHeaders("T1", "U1"),
                Multipart("a.pdf", std::string(40, 'x'))),
        "HTTP/1.1 413", "no-store"},
       {"other origin refused", Upgrade(foreign), "HTTP/1.1 403", "no-store"},
@@ -395,29 +393,38 @@ TEST_F(WebFront, CookiesAreSecureOnlyBehindTLS) {
   testnet::MakeCertificate(Dir / "tls", cert, key);
   Engine->GetOptions().SetNodeName("no1");
   Start();
-  // The browser's key is random: its value is left out.
+  // The browser's key (a cookie of its own, Lax) follows the same rule for
+  // Secure; the others are compared whole.
   auto cookies = [&](const std::string& AHeaders, SSL_CTX* ATLS = nullptr) {
-    std::vector<std::string> set =
+    std::vector<std::string> all =
         Values(HeadOf(Ask(Request("GET", "/", AHeaders), ATLS)), "set-cookie");
-    for (std::string& c : set)
-      if (c.rfind("Vexlo_Browser=", 0) == 0) c.replace(14, c.find(';') - 14, "K");
-    return set;
+    std::vector<std::string> others;
+    bool secure = false;
+    for (const std::string& c : all) {
+      if (c.rfind("Vexlo_Browser=", 0) == 0) {
+        EXPECT_NE(c.find("; HttpOnly; SameSite=Lax"), std::string::npos) << c;
+        secure = c.ends_with("; Secure");
+      } else {
+        others.push_back(c);
+      }
+    }
+    if (!others.empty()) {
+      EXPECT_EQ(secure, others.front().ends_with("; Secure"));
+    }
+    return others;
   };
-  const std::string node = "tamblo_node=no1; Path=/; HttpOnly; SameSite=Strict";
-  const std::string browser = "Vexlo_Browser=K; Path=/; HttpOnly; SameSite=Lax";
-  const std::vector<std::string> plain{node, browser};
-  const std::vector<std::string> secure{node + "; Secure", browser + "; Secure"};
-  EXPECT_EQ(cookies(""), plain);
+  const std::string plain = "tamblo_node=no1; Path=/; HttpOnly; SameSite=Strict";
+  EXPECT_EQ(cookies(""), std::vector<std::string>{plain});
   // An untrusted client's word about TLS is ignored.
-  EXPECT_EQ(cookies("X-Forwarded-Proto: https\r\n"), plain);
+  EXPECT_EQ(cookies("X-Forwarded-Proto: https\r\n"), std::vector<std::string>{plain});
   Engine->OrvaneServerTCP().SetTrustedProxies({"127.0.0.1"});
-  EXPECT_EQ(cookies("X-Forwarded-Proto: https\r\n"), secure);
-  EXPECT_EQ(cookies("X-Forwarded-Proto: http\r\n"), plain);
+  EXPECT_EQ(cookies("X-Forwarded-Proto: https\r\n"), std::vector<std::string>{plain + "; Secure"});
+  EXPECT_EQ(cookies("X-Forwarded-Proto: http\r\n"), std::vector<std::string>{plain});
   EXPECT_EQ(
       cookies("X-Forwarded-Proto: https\r\nCookie: Vexlo_Token=T1; Vexlo_OrvaneSession=U1; "
               "Vexlo_ReloadPage=true\r\n"),
       (std::vector<std::string>{
-          node + "; Secure", browser + "; Secure",
+          plain + "; Secure",
           "Vexlo_Token=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=/; SameSite=Strict; Secure",
           "Vexlo_OrvaneSession=; expires=Thu, 01 Jan 1970 00:00:00 UTC; path=/; SameSite=Strict; "
           "Secure",
@@ -432,7 +439,7 @@ TEST_F(WebFront, CookiesAreSecureOnlyBehindTLS) {
   Engine->SSLOptions().KeyFile = key;
   Start();
   SSL_CTX* tls = testnet::ClientContext(TLS1_2_VERSION, TLS1_3_VERSION);
-  EXPECT_EQ(cookies("", tls), secure);
+  EXPECT_EQ(cookies("", tls), std::vector<std::string>{plain + "; Secure"});
   // Its origin is https.
   const std::string port = std::to_string(Port);
   EXPECT_EQ(UpgradeHead("Origin: https://127.0.0.1:" + port + "\r\n", tls).rfind("HTTP/1.1 101", 0),
