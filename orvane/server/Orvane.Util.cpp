@@ -418,12 +418,10 @@ class TCustomTimerService {
   }
 
   // Marks the timers whose form is being destroyed or whose session is
-  // closing as terminated. Called with the lock held. A paused timer does
-  // not run and is not asked: its form may still be in construction in
-  // another thread (a timer is resumed once the form is whole).
+  // closing as terminated. Called with the lock held.
   void Sweep() {
     for (TEntry& e : FEntries) {
-      if (!e.Timer || e.Terminated || e.Paused || !e.Timer->FOrvaneForm) continue;
+      if (!e.Timer || e.Terminated || !e.Timer->FOrvaneForm) continue;
       IOrvaneForm* form = e.Timer->FOrvaneForm;
       bool stop = form->Destroying();
       if (!stop) {
