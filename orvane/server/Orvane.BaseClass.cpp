@@ -169,15 +169,6 @@ void TOrvaneINIConfig::WriteServerIdentity(int APort, const std::string& AName,
     throw EOrvaneError("Não foi possível gravar a configuração em \"" + FFileName + "\"");
 }
 
-std::shared_ptr<IOrvaneSession> CheckedSession(IOrvaneBaseClass* ARoot, const std::string& AUUID,
-                                               const std::string& AToken) {
-  if (!ARoot || AUUID.empty() || AToken.empty()) return nullptr;
-  if (!ARoot->SessionValid(AUUID)) return nullptr;
-  auto session = ARoot->SessionByUUID(AUUID);
-  if (!session || !TokenEquals(session->GetToken(), AToken)) return nullptr;
-  return session;
-}
-
 // ---------------------------------------------------------------------------
 // TOrvaneBaseClass
 

@@ -259,12 +259,6 @@ class IOrvaneBaseClass {
   }
 };
 
-// The session AUUID names when it is live and AToken is its token, else
-// null (no root, an empty identifier or token, an expired or closing
-// session, another token).
-std::shared_ptr<IOrvaneSession> CheckedSession(IOrvaneBaseClass* ARoot, const std::string& AUUID,
-                                               const std::string& AToken);
-
 using TOnNewSession =
     std::function<void(TOrvaneHTTPRequest& ARequest, TOrvaneHTTPResponse& AResponse,
                        const std::shared_ptr<IOrvaneSession>& ASession)>;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
 #include "platform/core/Log.h"
 
@@ -566,6 +567,15 @@ int TCustomTimer::Interval() const {
   TCustomTimerService& service = TCustomTimerService::Instance();
   std::lock_guard<std::mutex> g(service.FLock);
   return service.Entry(this).Interval;
+}
+
+std::shared_ptr<IOrvaneSession> CheckedSession(IOrvaneBaseClass* ARoot, const std::string& AUUID,
+                                               const std::string& AToken) {
+  if (!ARoot || AUUID.empty() || AToken.empty()) return nullptr;
+  if (!ARoot->SessionValid(AUUID)) return nullptr;
+  auto session = ARoot->SessionByUUID(AUUID);
+  if (!session || !TokenEquals(session->GetToken(), AToken)) return nullptr;
+  return session;
 }
 
 }  // namespace orvane

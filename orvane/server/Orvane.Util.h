@@ -55,6 +55,14 @@ std::string GenerateRandomNumber(int ALength);      // digits
 // they differ.
 bool TokenEquals(std::string_view A, std::string_view B);
 
+class IOrvaneBaseClass;
+
+// The session AUUID names when it is live and AToken is its token, else
+// null (no root, an empty identifier or token, an expired or closing
+// session, another token).
+std::shared_ptr<IOrvaneSession> CheckedSession(IOrvaneBaseClass* ARoot, const std::string& AUUID,
+                                               const std::string& AToken);
+
 // The text as a JSON string literal, quotes included, every character below
 // 32 and above 127 escaped.
 std::string FormatValueHTML(std::string_view AText);

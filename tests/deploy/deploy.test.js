@@ -184,7 +184,10 @@ test("two nodes behind nginx", async (t) => {
     const own = path.join(dir, name);
     nodes[name] = await startTamblo(t, {
       database,
-      args: ["--node", name, "--bind", "127.0.0.1", "--temp-dir", path.join(own, "temp"), "--ini-file", path.join(own, "Config.ini")],
+      // As deployed: nginx is the trusted proxy that tells the browser's
+      // address and the origin it reached.
+      args: ["--node", name, "--bind", "127.0.0.1", "--trusted-proxy", "127.0.0.1",
+        "--temp-dir", path.join(own, "temp"), "--ini-file", path.join(own, "Config.ini")],
     });
   }
   const address = (name) => `127.0.0.1:${nodes[name].port}`;

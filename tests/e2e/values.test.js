@@ -8,36 +8,8 @@
 
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const { execFile } = require("node:child_process");
-const { startTamblo, launchBrowser, openPage, waitFor, tempDir } = require("./harness");
-
-/** The rows a query answers, read with isql-fb from the server's database. */
-async function sql(t, server, query) {
-  const dir = tempDir(t);
-  const script = path.join(dir, "q.sql");
-  fs.writeFileSync(script, `SET HEADING OFF;\n${query};\n`);
-  const out = await new Promise((resolve, reject) =>
-    execFile(
-      "isql-fb",
-      ["-q", "-ch", "UTF8", "-user", "SYSDBA", "-password", "plumtree7", "-i", script,
-        `${server.database.host}:${server.database.path}`],
-      (error, stdout, stderr) => (error ? reject(new Error(stderr || error.message)) : resolve(stdout)),
-    ),
-  );
-  return out.split("\n").map((l) => l.trim()).filter((l) => l.length > 0);
-}
-
-/** A text as an SQL literal. */
-function literal(text) {
-  return `'${text.replace(/'/g, "''")}'`;
-}
-
-/** A page that reloads drops the rows request of the page it replaces. */
-const RELOADS = {
-  failed: (r) => r.failure === "net::ERR_ABORTED" && /\/rest\/json\/jqgrid\/get\?/.test(r.url),
-};
+const { startTamblo, launchBrowser, openPage, waitFor } = require("./harness");
+const { sql, quoted: literal, RELOADS, inTab, inPopup, dialogText } = require("./app");
 
 /** The page is loaded, no event is pending and the grids have their rows. */
 async function settled(page) {
@@ -80,24 +52,6 @@ async function openTab(page, selector, title) {
     }
   }, title);
   await settled(page);
-}
-
-function inTab(page, id) {
-  return page.locator(`.tab-pane.active.show [id$="_${id}"]`);
-}
-
-function inPopup(page, id) {
-  return page.locator(`.modal.show [id$="_${id}"]`);
-}
-
-/** The dialog's text once it shows; closes it with its confirm button. */
-async function dialogText(page) {
-  const popup = page.locator(".swal2-popup");
-  await popup.waitFor({ state: "visible" });
-  const text = (await page.locator(".swal2-html-container").textContent()).trim();
-  await page.click(".swal2-confirm");
-  await popup.waitFor({ state: "detached" });
-  return text;
 }
 
 /** The reason shown under a field. */
