@@ -1,5 +1,6 @@
 #include "app/uDM.h"
 
+#include "app/uCadPessoas.h"
 #include "app/uConfig.h"
 #include "app/uContas.h"
 #include "app/uLogin.h"
@@ -76,7 +77,8 @@ std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent) {
   for (const char* column :
        {"SOL.ID_SOLICITACAO,", "SOL.DATA_SOLICITACAO,", "SOL.SOLICITACAO,", "SOL.ID_USUARIO,",
         "SOL.ID_PREFEITURA,", "SOL.ID_SITUACAO,", "SOL.ID_TIPO,", "SOL.ID_UNIDADE,",
-        "USU.NOME_USUARIO,", "SIT.NOME_SITUACAO,", "TPS.NOME_TIPO,", "UNI.NOME_UNIDADE"})
+        "USU.NOME_USUARIO,", "SIT.NOME_SITUACAO,", "TPS.NOME_TIPO,", "UNI.NOME_UNIDADE,",
+        "SOL.PROTOCOLO"})
     lines.push_back(std::string(AColumnIndent) + column);
   for (const char* line : {"FROM", "  SOLICITACAO SOL",
                            "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",
@@ -85,6 +87,20 @@ std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent) {
                            "  LEFT JOIN UNIDADE          UNI ON UNI.ID_UNIDADE  = SOL.ID_UNIDADE"})
     lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> PessoaSelect() {
+  return {"SELECT",
+          "  USU.ID_USUARIO,",
+          "  USU.NOME_USUARIO,",
+          "  USU.TIPO_PESSOA,",
+          "  USU.DOCUMENTO,",
+          "  USU.EMAIL,",
+          "  USU.TELEFONE,",
+          "  USU.ENDERECO,",
+          "  USU.ATIVO",
+          "FROM",
+          "  USUARIO USU"};
 }
 
 using db::TFieldType;
@@ -124,6 +140,23 @@ void JoinedField(db::TQuery* q, const std::string& name, const std::string& labe
   f.ProviderFlags = 0;
 }
 
+// A person: the document is typed as people write it and kept as its
+// digits (the persons' check before each post).
+void PessoaFields(db::TQuery* q) {
+  KeyField(q, "ID_USUARIO", "Código");
+  DataField(q, "NOME_USUARIO", TFieldType::ftString, "Nome", true);
+  DataField(q, "TIPO_PESSOA", TFieldType::ftString, "Tipo de Pessoa", false);
+  DataField(q, "DOCUMENTO", TFieldType::ftString, "CPF/CNPJ", false);
+  DataField(q, "EMAIL", TFieldType::ftString, "E-mail", false);
+  DataField(q, "TELEFONE", TFieldType::ftString, "Telefone", false);
+  db::TField& endereco = q->AddField("ENDERECO", TFieldType::ftString, 200);
+  endereco.DisplayLabel = "Endereço";
+  endereco.ProviderFlags = db::pfInUpdate;
+  DataField(q, "ATIVO", TFieldType::ftSmallint, "Ativa", false);
+  q->OnNewRecord = [](db::TDataSet& DataSet) { DataSet.FieldByName("ATIVO").SetValue(int64_t{1}); };
+  q->BeforePost = [](db::TDataSet& DataSet) { ValidarPessoa(DataSet); };
+}
+
 void SolicitacaoFields(db::TQuery* q) {
   KeyField(q, "ID_SOLICITACAO", "Controle");
   q->FieldByName("ID_SOLICITACAO").DisplayFormat = "00000000";
@@ -138,6 +171,8 @@ void SolicitacaoFields(db::TQuery* q) {
   JoinedField(q, "NOME_SITUACAO", "Situação");
   JoinedField(q, "NOME_TIPO", "Tipo");
   JoinedField(q, "NOME_UNIDADE", "Unidade");
+  // Given by the database when the request is registered; never written.
+  JoinedField(q, "PROTOCOLO", "Protocolo");
 }
 
 }  // namespace
@@ -182,6 +217,8 @@ TDM::TDM(core::TComponent* AOwner)
   pair(qrySolicitacao, dtsSolicitacao, "Solicitacao");
   pair(qrySql, dtsSql, "Sql");
   pair(qryUsuario, dtsUsuario, "Usuario");
+  pair(qryPessoa, dtsPessoa, "Pessoa");
+  pair(qryNovaPessoa, dtsNovaPessoa, "NovaPessoa");
 
   SetSQL(qryPrefeitura, {"SELECT", "    ID_PREFEITURA,", "    NOME_PREFEITURA,",
                          "    LOGO_PREFEITURA", "FROM", "  PREFEITURA"});
@@ -239,10 +276,28 @@ TDM::TDM(core::TComponent* AOwner)
           .SetValue(qryPrefeitura->FieldByName("ID_PREFEITURA").Value());
   };
 
-  SetSQL(qryUsuario, {"SELECT", "  USU.ID_USUARIO,", "  USU.NOME_USUARIO", "FROM", "  USUARIO USU",
-                      "ORDER BY", "  USU.NOME_USUARIO"});
+  // A deactivated person is still shown for the requests that name it,
+  // marked so that no one chooses it for another.
+  SetSQL(qryUsuario, {"SELECT", "  USU.ID_USUARIO,",
+                      "  IIF(USU.ATIVO = 0, USU.NOME_USUARIO || ' (inativa)', USU.NOME_USUARIO)"
+                      " AS NOME_USUARIO,",
+                      "  USU.ATIVO", "FROM", "  USUARIO USU", "ORDER BY", "  USU.NOME_USUARIO"});
   KeyField(qryUsuario, "ID_USUARIO", "Id Usuário");
   DataField(qryUsuario, "NOME_USUARIO", TFieldType::ftString, "Usuário", false);
+  DataField(qryUsuario, "ATIVO", TFieldType::ftSmallint, "Ativa", false);
+
+  std::vector<std::string> pessoas = PessoaSelect();
+  pessoas.insert(pessoas.end(), {"ORDER BY", "  USU.NOME_USUARIO"});
+  SetSQL(qryPessoa, pessoas);
+  PessoaFields(qryPessoa);
+  std::vector<std::string> pessoa = PessoaSelect();
+  pessoa.insert(pessoa.end(), {"WHERE", "  USU.ID_USUARIO = :P_ID_USUARIO"});
+  SetSQL(qryNovaPessoa, pessoa);
+  PessoaFields(qryNovaPessoa);
+  db::TParam& pp = qryNovaPessoa->ParamByName("P_ID_USUARIO");
+  pp.DataType = TFieldType::ftLargeint;
+  pp.ParamType = db::TParamType::ptInput;
+  pp.Value = int64_t{0};
 
   // Every attachment says whom it works for (nobody before login).
   conBD->SetSessionContext(kContextoConta, std::nullopt);

@@ -50,6 +50,12 @@ class TDM : public ui::TDataModule {
   // The persons a request can be registered for (the request form's list).
   db::TQuery* qryUsuario;
   db::TDataSource* dtsUsuario;
+  // The persons' registration (searched by name or document) and the one
+  // person "Nova pessoa" registers from the request form.
+  db::TQuery* qryPessoa;
+  db::TDataSource* dtsPessoa;
+  db::TQuery* qryNovaPessoa;
+  db::TDataSource* dtsNovaPessoa;
 
   void DataModuleCreate(core::TComponent* Sender);
 
@@ -104,5 +110,9 @@ extern TDMReference DM;
 // the request list and the single request read the same columns. Each column
 // line starts with AColumnIndent.
 std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent);
+
+// The SQL lines that read the persons with all their columns (before any
+// WHERE or ORDER BY).
+std::vector<std::string> PessoaSelect();
 
 }  // namespace app

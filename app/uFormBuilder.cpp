@@ -160,7 +160,7 @@ void ExportarCadastroWeb(vexlo::TVexloForm& AForm, ui::TControl* ATitulo, ui::TC
   vexlo::TVexloItems& items = AForm.Vexlo()->Items();
   auto titulo = items.Add().Row("row align-items-center g-2 mb-2 tamblo-titulo", false, "", "", "");
   titulo->Items().Add().VCLObj(ATitulo, "col fs-4 fw-bold");
-  titulo->Items().Add().VCLObj(ASair, "btn-outline-secondary col-auto tamblo-sair");
+  if (ASair) titulo->Items().Add().VCLObj(ASair, "btn-outline-secondary col-auto tamblo-sair");
   if (ABotoes.size() > 0) {
     auto barra = items.Add().HTMLDIV("d-flex flex-wrap gap-2 mb-3", "", "", "");
     const char* estilos[] = {"btn-primary", "btn-success", "btn-outline-secondary"};

@@ -87,7 +87,7 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
   const std::pair<const char*, int> columns[] = {{"ID_SOLICITACAO", 80}, {"DATA_SOLICITACAO", 115},
                                                  {"SOLICITACAO", 200},   {"NOME_USUARIO", 200},
                                                  {"NOME_SITUACAO", 200}, {"NOME_TIPO", 200},
-                                                 {"NOME_UNIDADE", 200}};
+                                                 {"NOME_UNIDADE", 200},  {"PROTOCOLO", 95}};
   for (auto [field, width] : columns) {
     ui::TColumn* c = dbgTarefas->Columns().Add();
     c->SetFieldName(field);

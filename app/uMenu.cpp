@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "app/uCadPessoas.h"
 #include "app/uCadPrefeitura.h"
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
@@ -316,6 +317,7 @@ TfMenu::TfMenu(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   SpeedButton9->OnClick = same(ipodeSolicitao1);
   SpeedButton10->OnClick = same(SituaodeSolicitao1);
   btnFechar->OnClick = same(Sair1);
+  btnUser->OnClick = on(&TfMenu::btnUserClick);
 
   DBText1->OnResize = [this](core::TComponent*) { AjustarNomePrefeitura(); };
   Panel1->OnResize = [this](core::TComponent*) { AjustarNomePrefeitura(); };
@@ -394,6 +396,10 @@ void TfMenu::SituaodeSolicitao1Click(core::TComponent*) {
 }
 void TfMenu::GerenciamentodeSolicitaes1Click(core::TComponent*) {
   FTDI->MostrarFormulario<TfLisSolicitacoes>(false);
+}
+
+void TfMenu::btnUserClick(core::TComponent*) {
+  FTDI->MostrarFormulario<TfCadPessoas>(false);
 }
 
 void TfMenu::Sair1Click(core::TComponent*) {

@@ -81,6 +81,8 @@ class TfMenu : public vexlo::TVexloForm {
   void ipodeSolicitao1Click(core::TComponent* Sender);
   void SituaodeSolicitao1Click(core::TComponent* Sender);
   void GerenciamentodeSolicitaes1Click(core::TComponent* Sender);
+  // The persons' registration ("Cadastro de Pessoas Físicas e Jurídicas").
+  void btnUserClick(core::TComponent* Sender);
   void Sair1Click(core::TComponent* Sender);
   // Closing the window asks the tabs' forms first, as "Sair" does.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);

@@ -1,6 +1,14 @@
 #include "app/uSolicitacao.h"
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/uComprovante.h"
+#include "app/uConta.h"
 #include "app/uDM.h"
+#include "app/uNovaPessoa.h"
+#include "orvane/server/Orvane.Session.h"
+#include "platform/core/Log.h"
 #include "vexlo/Vexlo.Item.HTML.Row.h"
 #include "vexlo/Vexlo.ItemCommon.Add.h"
 #include "vexlo/Vexlo.h"
@@ -59,7 +67,7 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   // The person the request is registered for.
   Label7 = MakeLabel(this, pnlDados, "Label7", "Usuário", 16, 152);
   DBLookupComboBox4 = MakeLookup(this, pnlDados, "DBLookupComboBox4", src, "ID_USUARIO",
-                                 DM->dtsUsuario, "ID_USUARIO", "NOME_USUARIO", 16, 170, 457);
+                                 DM->dtsUsuario, "ID_USUARIO", "NOME_USUARIO", 16, 170, 340);
 
   GroupBox1 = Make<ui::TGroupBox>(this, pnlDados, "GroupBox1", 16, 202, 583, 130);
   GroupBox1->SetCaption("Fotos");
@@ -74,16 +82,28 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   btnSalvar = MakeButton(this, pnlDados, "btnSalvar", "Salvar", 16, 345, 105, 41);
   btnCancelar = MakeButton(this, pnlDados, "btnCancelar", "Cancelar", 124, 345, 105, 41);
 
+  // The protocol beside the description; "Nova pessoa" beside the person;
+  // "Comprovante" after the form's own buttons.
+  Label8 = MakeLabel(this, pnlDados, "Label8", "Protocolo", 487, 56);
+  DBEdit4 = MakeDBEdit(this, pnlDados, "DBEdit4", src, "PROTOCOLO", 487, 74, 112);
+  MakeKeyReadOnly(DBEdit4);
+  btnNovaPessoa = MakeButton(this, pnlDados, "btnNovaPessoa", "Nova pessoa", 366, 168, 107, 27);
+  btnComprovante = MakeButton(this, pnlDados, "btnComprovante", "Comprovante", 232, 345, 105, 41);
+
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
   // Usuário, Tipo; then the buttons.
   ui::TWinControl* order[] = {DBEdit1,           DBEdit2,           DBEdit3,   DBLookupComboBox1,
                               DBLookupComboBox3, DBLookupComboBox4, GroupBox1, DBLookupComboBox2,
                               btnSalvar,         btnCancelar};
   for (int i = 0; i < static_cast<int>(std::size(order)); ++i) order[i]->SetTabOrder(i);
+  btnNovaPessoa->SetTabOrder(DBLookupComboBox4->TabOrder() + 1);
+  btnComprovante->SetTabOrder(btnCancelar->TabOrder() + 1);
 
   btnSair->OnClick = [this](core::TComponent* Sender) { btnSairClick(Sender); };
   btnSalvar->OnClick = [this](core::TComponent* Sender) { btnSalvarClick(Sender); };
   btnCancelar->OnClick = [this](core::TComponent* Sender) { btnCancelarClick(Sender); };
+  btnNovaPessoa->OnClick = [this](core::TComponent* Sender) { btnNovaPessoaClick(Sender); };
+  btnComprovante->OnClick = [this](core::TComponent* Sender) { btnComprovanteClick(Sender); };
   OnCloseQuery = [this](core::TComponent* Sender, bool& CanClose) {
     FormCloseQuery(Sender, CanClose);
   };
@@ -130,6 +150,7 @@ void TfSolicitacao::Salvar() {
   for (auto [field, label] : required)
     if (q->FieldByName(field).AsString().empty())
       throw db::EDatabaseError(std::string("Campo '") + label + "' deve ter um valor");
+  ExigirPessoaAtiva();
   try {
     q->Post();
   } catch (const db::ERecordChanged&) {
@@ -138,6 +159,84 @@ void TfSolicitacao::Salvar() {
   }
   int64_t id = q->FieldByName("ID_SOLICITACAO").AsLargeInt();
   if (OnSalvo) OnSalvo(id);
+}
+
+void TfSolicitacao::ExigirPessoaAtiva() {
+  db::TQuery* q = DM->qrySolicitacao;
+  const db::TField& usuario = q->FieldByName("ID_USUARIO");
+  if (q->State() == db::TDataSetState::dsEdit &&
+      q->StoredRowValue(q->RecNo(), usuario) == usuario.Value())
+    return;  // the person it already had
+  db::TQuery ativo;
+  ativo.SetConnection(DM->conBD);
+  ativo.SQL().SetText("SELECT ATIVO FROM USUARIO WHERE ID_USUARIO = :P_ID_USUARIO");
+  ativo.ParamByName("P_ID_USUARIO").SetAsLargeInt(usuario.AsLargeInt());
+  ativo.Open();
+  if (!ativo.IsEmpty() && ativo.Fields(0).AsInteger() == 0) {
+    ShowMessage(
+        "A pessoa escolhida está desativada: escolha outra ou ative-a no cadastro de "
+        "pessoas");
+    core::Abort();
+  }
+}
+
+void TfSolicitacao::btnNovaPessoaClick(core::TComponent*) {
+  ExigirCadastroPessoas(*this);
+  TfNovaPessoa* form = core::Create<TfNovaPessoa>(this);
+  int64_t id = 0;
+  try {
+    id = form->Registrar();
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  form->Free();
+  if (id == 0) return;
+  RelerDados(DM->qryUsuario);
+  db::TQuery* q = DM->qrySolicitacao;
+  if (!IsEditing(q)) q->Edit();
+  q->FieldByName("ID_USUARIO").SetAsLargeInt(id);
+}
+
+void TfSolicitacao::btnComprovanteClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
+  db::TQuery* q = DM->qrySolicitacao;
+  if (IsEditing(q)) {
+    // The receipt tells what is stored: the request is saved first, and the
+    // form goes on showing it as stored, protocol and all.
+    Salvar();
+    const int64_t salvo = q->FieldByName("ID_SOLICITACAO").AsLargeInt();
+    q->Close();
+    q->ParamByName("P_ID_SOLICITACAO").SetAsLargeInt(salvo);
+    q->Open();
+  }
+  if (q->IsEmpty()) return;
+  const TDadosComprovante dados =
+      LerComprovante(*DM->conBD, q->FieldByName("ID_SOLICITACAO").AsLargeInt());
+  const std::string nome = NomeComprovante(dados.Protocolo);
+  namespace fs = std::filesystem;
+  orvane::IOrvaneSession* session = Vexlo() ? Vexlo()->OrvaneSession() : nullptr;
+  if (session) {
+    // Written in the session's folder (emptied with the session) and
+    // fetched through the session's download route.
+    const fs::path arquivo = fs::path(session->PathSession()) / nome;
+    GravarComprovante(dados, arquivo.string());
+    session->SendFile(arquivo.string(), false, nome);
+    return;
+  }
+  const char* pasta = std::getenv("TAMBLO_DOCUMENTOS");
+  const char* home = std::getenv("HOME");
+  const fs::path destino = pasta && *pasta ? fs::path(pasta)
+                           : home && *home ? fs::path(home) / "Tamblo" / "Comprovantes"
+                                           : fs::temp_directory_path() / "Tamblo";
+  std::error_code ec;
+  fs::create_directories(destino, ec);
+  if (ec)
+    throw core::EToolkitError("Não foi possível criar a pasta " + destino.string() + ": " +
+                              ec.message());
+  const fs::path arquivo = destino / nome;
+  GravarComprovante(dados, arquivo.string());
+  ShowMessage("Comprovante gravado em " + arquivo.string());
 }
 
 void TfSolicitacao::btnCancelarClick(core::TComponent*) {
@@ -158,10 +257,13 @@ void TfSolicitacao::ExportVexlo() {
                        {Label4, DBEdit3, "col-12 col-sm-8"},
                        {Label5, DBLookupComboBox3, "col-12 col-sm-6"},
                        {Label6, DBLookupComboBox1, "col-12 col-sm-6"},
-                       {Label7, DBLookupComboBox4, "col-12"}});
+                       {Label7, DBLookupComboBox4, "col-12 col-sm-8"},
+                       {nullptr, btnNovaPessoa, "col-12 col-sm-4 d-flex align-items-end"},
+                       {Label8, DBEdit4, "col-12 col-sm-4"}});
   auto botoes = Vexlo()->Items().Add().HTMLDIV("d-flex flex-wrap gap-2 mt-3", "", "", "");
   botoes->Items().Add().VCLObj(btnSalvar, "btn-success tamblo-botao");
   botoes->Items().Add().VCLObj(btnCancelar, "btn-outline-secondary tamblo-botao");
+  botoes->Items().Add().VCLObj(btnComprovante, "btn-outline-primary tamblo-botao");
 }
 
 void TfSolicitacao::InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) {

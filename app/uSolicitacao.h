@@ -43,6 +43,12 @@ class TfSolicitacao : public vexlo::TVexloForm {
   ui::TImage* Image5;
   ui::TButton* btnSalvar;
   ui::TButton* btnCancelar;
+  // The protocol the database gave; a person registered on the spot; the
+  // receipt.
+  ui::TLabel* Label8;
+  ui::TDBEdit* DBEdit4;
+  ui::TButton* btnNovaPessoa;
+  ui::TButton* btnComprovante;
 
   // Called with the key of a request once it is stored.
   std::function<void(int64_t AIdSolicitacao)> OnSalvo;
@@ -53,6 +59,11 @@ class TfSolicitacao : public vexlo::TVexloForm {
   void btnSairClick(core::TComponent* Sender);
   void btnSalvarClick(core::TComponent* Sender);
   void btnCancelarClick(core::TComponent* Sender);
+  // Registers a person ("Nova pessoa") and names it on the request.
+  void btnNovaPessoaClick(core::TComponent* Sender);
+  // The receipt as a PDF: kept on the desktop (the message says where),
+  // downloaded by a page. A request not yet saved is saved first.
+  void btnComprovanteClick(core::TComponent* Sender);
   // "Sair" or the window's close: a request left with changes is saved,
   // dropped or keeps the form open.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);
@@ -65,6 +76,8 @@ class TfSolicitacao : public vexlo::TVexloForm {
   // Completes, checks and posts the request, then tells OnSalvo.
   void Salvar();
   bool FAlteradoPorOutro = false;
+  // Refuses a deactivated person for a new request or as a new choice.
+  void ExigirPessoaAtiva();
 };
 
 // The request form while it is shown; nil otherwise.

@@ -87,9 +87,9 @@ TEST_P(DataModuleTest, FieldsLabelsAndUpdateFlags) {
       {dm->qryLisSolicitacao,
        {"ID_SOLICITACAO", "DATA_SOLICITACAO", "SOLICITACAO", "ID_USUARIO", "ID_PREFEITURA",
         "ID_SITUACAO", "ID_TIPO", "ID_UNIDADE", "NOME_USUARIO", "NOME_SITUACAO", "NOME_TIPO",
-        "NOME_UNIDADE"},
+        "NOME_UNIDADE", "PROTOCOLO"},
        {"Controle", "Data Solicitação", "Descrição", "ID_USUARIO", "ID_PREFEITURA", "ID_SITUACAO",
-        "ID_TIPO", "ID_UNIDADE", "Usuário", "Situação", "Tipo", "Unidade"}},
+        "ID_TIPO", "ID_UNIDADE", "Usuário", "Situação", "Tipo", "Unidade", "Protocolo"}},
   };
   for (auto& c : cases) {
     ASSERT_EQ(FieldNames(*c.q), c.fields) << c.q->Name();
@@ -100,15 +100,16 @@ TEST_P(DataModuleTest, FieldsLabelsAndUpdateFlags) {
     for (int i = 1; i < c.q->FieldCount(); ++i) {
       db::TField& f = c.q->Fields(i);
       EXPECT_FALSE(f.ProviderFlags & db::pfInKey) << f.FieldName();
-      bool joined = c.q == dm->qryLisSolicitacao && i >= 8;  // the four names of the joins
+      // The four names of the joins and the protocol the database gives.
+      bool joined = c.q == dm->qryLisSolicitacao && i >= 8;
       EXPECT_EQ(bool(f.ProviderFlags & db::pfInUpdate), !joined) << f.FieldName();
       EXPECT_EQ(f.ReadOnly, joined) << f.FieldName();
     }
   }
   EXPECT_EQ(FieldNames(*dm->qrySolicitacao), FieldNames(*dm->qryLisSolicitacao));
-  EXPECT_EQ(dm->qrySolicitacao->SQL().Count(), 21);
-  EXPECT_EQ(dm->qrySolicitacao->SQL()[20], "  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
-  // Both read the same nineteen first lines, line for line.
+  EXPECT_EQ(dm->qrySolicitacao->SQL().Count(), 22);
+  EXPECT_EQ(dm->qrySolicitacao->SQL()[21], "  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
+  // Both read the same twenty first lines, line for line.
   const std::vector<std::string> select = {
       "SELECT",
       "    SOL.ID_SOLICITACAO,",
@@ -122,7 +123,8 @@ TEST_P(DataModuleTest, FieldsLabelsAndUpdateFlags) {
       "    USU.NOME_USUARIO,",
       "    SIT.NOME_SITUACAO,",
       "    TPS.NOME_TIPO,",
-      "    UNI.NOME_UNIDADE",
+      "    UNI.NOME_UNIDADE,",
+      "    SOL.PROTOCOLO",
       "FROM",
       "  SOLICITACAO SOL",
       "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",

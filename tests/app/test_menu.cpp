@@ -171,7 +171,6 @@ TEST_F(MenuTest, EntriesWithoutActionDoNothing) {
   menu().CadastrodeUsurios1->Click();
   menu().iposdeUsurio1->Click();
   ui::ClickOn(menu(), "SpeedButton12");
-  ui::ClickOn(menu(), "btnUser");
   EXPECT_TRUE(AppFixture::Tabs().empty());
   EXPECT_TRUE(AppFixture::Messages().empty());
   EXPECT_FALSE(ui::Application->Terminated());

@@ -145,9 +145,9 @@ TEST_F(RequestListTest, WindowSituationListAndGridColumns) {
   } columns[] = {{"ID_SOLICITACAO", 80, "Controle"}, {"DATA_SOLICITACAO", 115, "Data Solicitação"},
                  {"SOLICITACAO", 200, "Descrição"},  {"NOME_USUARIO", 200, "Usuário"},
                  {"NOME_SITUACAO", 200, "Situação"}, {"NOME_TIPO", 200, "Tipo"},
-                 {"NOME_UNIDADE", 200, "Unidade"}};
-  ASSERT_EQ(l->dbgTarefas->Columns().Count(), 7);
-  for (int i = 0; i < 7; ++i) {
+                 {"NOME_UNIDADE", 200, "Unidade"},   {"PROTOCOLO", 95, "Protocolo"}};
+  ASSERT_EQ(l->dbgTarefas->Columns().Count(), 8);
+  for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(l->dbgTarefas->Columns()[i]->FieldName(), columns[i].field);
     EXPECT_EQ(l->dbgTarefas->Columns()[i]->Width(), columns[i].width);
     EXPECT_EQ(l->dbgTarefas->Columns()[i]->Title().Caption, columns[i].title);
@@ -156,6 +156,8 @@ TEST_F(RequestListTest, WindowSituationListAndGridColumns) {
   // "Controle" zero-padded to eight digits.
   ASSERT_GT(l->dbgTarefas->RowCount(), 0);
   EXPECT_EQ(l->dbgTarefas->CellText(0, 0), "00000001");
+  // The protocol the database gave, year and number.
+  EXPECT_EQ(l->dbgTarefas->CellText(0, 7), "2026/000001");
 }
 
 TEST_F(RequestListTest, TodosListsEveryRequestOldestFirst) {
@@ -163,13 +165,13 @@ TEST_F(RequestListTest, TodosListsEveryRequestOldestFirst) {
   db::TQuery* q = DM->qryLisSolicitacao;
   EXPECT_EQ(q->RecordCount(), Count(app.Database, "1=1"));
   EXPECT_EQ(q->SQL()[q->SQL().Count() - 3], "WHERE 1=1");
-  // The rebuilt text, line for line: the single request's first nineteen
+  // The rebuilt text, line for line: the single request's first twenty
   // lines (their exact text is the data module's test's) with the columns
   // indented by two blanks, then the list's condition and order.
   const core::TStrings& one = DM->qrySolicitacao->SQL();
-  ASSERT_GE(one.Count(), 19);
+  ASSERT_GE(one.Count(), 20);
   std::vector<std::string> expected;
-  for (int i = 0; i < 19; ++i) expected.push_back(i >= 1 && i <= 12 ? one[i].substr(2) : one[i]);
+  for (int i = 0; i < 20; ++i) expected.push_back(i >= 1 && i <= 13 ? one[i].substr(2) : one[i]);
   expected.insert(expected.end(), {"WHERE 1=1", "ORDER BY", "  SOL.DATA_SOLICITACAO"});
   std::vector<std::string> lines;
   for (int i = 0; i < q->SQL().Count(); ++i) lines.push_back(q->SQL()[i]);
