@@ -241,6 +241,7 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
     q->Edit();
   // The types, units, situations and persons to choose from, as they are now.
   RelerListas(*fSolicitacao);
+  fSolicitacao->CarregarFotos();
   fSolicitacao->ShowModal();
   // Someone else changed the request meanwhile: the list shows it as it is now.
   if (fSolicitacao->AlteradoPorOutro()) ListarDeNovo(AIdSolicitacao);

@@ -2,14 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/uComprovante.h"
 #include "app/uConta.h"
 #include "app/uDM.h"
+#include "app/uFoto.h"
 #include "app/uNovaPessoa.h"
 #include "orvane/server/Orvane.Session.h"
 #include "platform/core/Log.h"
 #include "vexlo/Vexlo.Item.HTML.Row.h"
+#include "vexlo/Vexlo.Item.HTML.Upload.h"
 #include "vexlo/Vexlo.ItemCommon.Add.h"
 #include "vexlo/Vexlo.h"
 
@@ -89,6 +93,13 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   MakeKeyReadOnly(DBEdit4);
   btnNovaPessoa = MakeButton(this, pnlDados, "btnNovaPessoa", "Nova pessoa", 366, 168, 107, 27);
   btnComprovante = MakeButton(this, pnlDados, "btnComprovante", "Comprovante", 232, 345, 105, 41);
+  btnAdicionarFoto =
+      MakeButton(this, pnlDados, "btnAdicionarFoto", "Adicionar foto", 340, 345, 105, 41);
+  odlFoto = new ui::TOpenDialog(this);
+  odlFoto->SetName("odlFoto");
+  odlFoto->Filter = "Fotos (JPEG, PNG)|*.jpg;*.jpeg;*.png";
+  for (int i = 0; i < kFotosPorSolicitacao; ++i)
+    Caixas()[static_cast<size_t>(i)]->OnClick = [this, i](core::TComponent*) { FotoClick(i); };
 
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
   // Usuário, Tipo; then the buttons.
@@ -98,12 +109,14 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   for (int i = 0; i < static_cast<int>(std::size(order)); ++i) order[i]->SetTabOrder(i);
   btnNovaPessoa->SetTabOrder(DBLookupComboBox4->TabOrder() + 1);
   btnComprovante->SetTabOrder(btnCancelar->TabOrder() + 1);
+  btnAdicionarFoto->SetTabOrder(btnComprovante->TabOrder() + 1);
 
   btnSair->OnClick = [this](core::TComponent* Sender) { btnSairClick(Sender); };
   btnSalvar->OnClick = [this](core::TComponent* Sender) { btnSalvarClick(Sender); };
   btnCancelar->OnClick = [this](core::TComponent* Sender) { btnCancelarClick(Sender); };
   btnNovaPessoa->OnClick = [this](core::TComponent* Sender) { btnNovaPessoaClick(Sender); };
   btnComprovante->OnClick = [this](core::TComponent* Sender) { btnComprovanteClick(Sender); };
+  btnAdicionarFoto->OnClick = [this](core::TComponent* Sender) { btnAdicionarFotoClick(Sender); };
   OnCloseQuery = [this](core::TComponent* Sender, bool& CanClose) {
     FormCloseQuery(Sender, CanClose);
   };
@@ -158,6 +171,10 @@ void TfSolicitacao::Salvar() {
     throw;
   }
   int64_t id = q->FieldByName("ID_SOLICITACAO").AsLargeInt();
+  if (FFotosAlteradas) {
+    GravarFotos(id);
+    FFotosAlteradas = false;
+  }
   if (OnSalvo) OnSalvo(id);
 }
 
@@ -239,6 +256,136 @@ void TfSolicitacao::btnComprovanteClick(core::TComponent*) {
   ShowMessage("Comprovante gravado em " + arquivo.string());
 }
 
+std::array<ui::TImage*, kFotosPorSolicitacao> TfSolicitacao::Caixas() const {
+  return {Image1, Image2, Image3, Image4, Image5};
+}
+
+void TfSolicitacao::MostrarFotos() {
+  for (size_t i = 0; i < FFotos.size(); ++i) Caixas()[i]->Picture().LoadFromData(FFotos[i]);
+}
+
+void TfSolicitacao::CarregarFotos() {
+  FFotos = {};
+  FFotosAlteradas = false;
+  db::TQuery* q = DM->qrySolicitacao;
+  if (q->Active() && q->State() != db::TDataSetState::dsInsert && !q->IsEmpty()) {
+    db::TQuery fotos;
+    fotos.SetConnection(DM->conBD);
+    fotos.SQL().SetText(
+        "SELECT FOTO FROM SOLICITACAO_FOTO WHERE ID_SOLICITACAO = :P_ID_SOLICITACAO"
+        " ORDER BY POSICAO");
+    fotos.ParamByName("P_ID_SOLICITACAO")
+        .SetAsLargeInt(q->FieldByName("ID_SOLICITACAO").AsLargeInt());
+    fotos.Open();
+    for (size_t i = 0; !fotos.Eof() && i < FFotos.size(); fotos.Next(), ++i) {
+      const db::TBytes bytes = fotos.Fields(0).AsBytes();
+      FFotos[i].assign(bytes.begin(), bytes.end());
+    }
+  }
+  MostrarFotos();
+}
+
+void TfSolicitacao::FotosAlteradas() {
+  FFotosAlteradas = true;
+  MostrarFotos();
+  // The request has a change to save (or to be asked about before closing),
+  // even when none of its fields changed.
+  db::TQuery* q = DM->qrySolicitacao;
+  if (!IsEditing(q)) q->Edit();
+  db::TField& descricao = q->FieldByName("SOLICITACAO");
+  descricao.SetValue(descricao.Value());
+}
+
+void TfSolicitacao::AdicionarFoto(const std::string& AFileName) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
+  namespace fs = std::filesystem;
+  std::string dados;
+  {
+    std::error_code ec;
+    std::ifstream file(AFileName, std::ios::binary);
+    if (!file || !fs::is_regular_file(AFileName, ec))
+      throw core::EToolkitError("Não foi possível abrir o arquivo " + AFileName);
+    const std::uintmax_t size = fs::file_size(AFileName, ec);
+    if (ec) throw core::EToolkitError("Não foi possível ler o arquivo " + AFileName);
+    if (size > kTamanhoMaximoFoto) {
+      ShowMessage("A imagem selecionado é maior que 1mb");
+      core::Abort();
+    }
+    dados.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  // Read as a picture first: a file that is none is refused whatever its name.
+  ui::TPicture figura;
+  try {
+    figura.LoadFromData(dados);
+  } catch (const std::exception&) {
+    figura.Clear();
+  }
+  if (figura.Format() != ui::pfJPEG && figura.Format() != ui::pfPNG) {
+    ShowMessage("A foto deve ser uma imagem JPEG ou PNG");
+    core::Abort();
+  }
+  auto livre = std::find_if(FFotos.begin(), FFotos.end(),
+                            [](const std::string& AFoto) { return AFoto.empty(); });
+  if (livre == FFotos.end()) {
+    ShowMessage("A solicitação já tem " + std::to_string(kFotosPorSolicitacao) +
+                " fotos: remova uma antes de adicionar outra");
+    core::Abort();
+  }
+  *livre = std::move(dados);
+  FotosAlteradas();
+}
+
+void TfSolicitacao::btnAdicionarFotoClick(core::TComponent*) {
+  if (!odlFoto->Execute()) return;
+  AdicionarFoto(odlFoto->FileName);
+}
+
+void TfSolicitacao::FotoClick(int AIndice) {
+  if (AIndice < 0 || AIndice >= kFotosPorSolicitacao) return;
+  const std::string foto = FFotos[static_cast<size_t>(AIndice)];
+  if (foto.empty()) {
+    // A page adds photos by sending them; the desktop asks for a file.
+    if (!(Vexlo() && Vexlo()->OrvaneSession())) btnAdicionarFotoClick(this);
+    return;
+  }
+  TfFoto* form = core::Create<TfFoto>(this);
+  bool remover = false;
+  try {
+    remover = form->Mostrar(foto);
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  form->Free();
+  if (!remover) return;
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
+  // The others move up: the boxes fill from the first.
+  std::move(FFotos.begin() + AIndice + 1, FFotos.end(), FFotos.begin() + AIndice);
+  FFotos.back().clear();
+  FotosAlteradas();
+}
+
+void TfSolicitacao::GravarFotos(int64_t AIdSolicitacao) {
+  static_assert(kFotosPorSolicitacao == 5, "GRAVAR_FOTOS takes five photos");
+  const std::string sql =
+      "EXECUTE PROCEDURE GRAVAR_FOTOS(:P_ID_SOLICITACAO, :P_FOTO1, :P_FOTO2, :P_FOTO3, :P_FOTO4, "
+      ":P_FOTO5)";
+  db::TQuery q;
+  q.SetConnection(DM->conBD);
+  q.SQL().SetText(sql);
+  q.ParamByName("P_ID_SOLICITACAO").SetAsLargeInt(AIdSolicitacao);
+  for (int i = 1; i <= kFotosPorSolicitacao; ++i) {
+    db::TParam& p = q.ParamByName("P_FOTO" + std::to_string(i));
+    p.DataType = db::TFieldType::ftBlob;
+    const std::string& foto = FFotos[static_cast<size_t>(i - 1)];
+    if (foto.empty())
+      p.Value = db::TValue{};
+    else
+      p.Value = db::TBytes(foto.begin(), foto.end());
+  }
+  q.ExecSQL();
+}
+
 void TfSolicitacao::btnCancelarClick(core::TComponent*) {
   if (IsEditing(DM->qrySolicitacao)) DM->qrySolicitacao->Cancel();
   SetModalResult(ui::mrCancel);
@@ -264,6 +411,37 @@ void TfSolicitacao::ExportVexlo() {
   botoes->Items().Add().VCLObj(btnSalvar, "btn-success tamblo-botao");
   botoes->Items().Add().VCLObj(btnCancelar, "btn-outline-secondary tamblo-botao");
   botoes->Items().Add().VCLObj(btnComprovante, "btn-outline-primary tamblo-botao");
+
+  // "Fotos": the five boxes, and the upload that fills the next free one
+  // within the desktop's size rule and with its message (checked by the
+  // page before sending and by the server while it reads).
+  auto fotos = Vexlo()->Items().Add().HTMLDIV("mt-3 tamblo-fotos", "", "", "");
+  auto caixas = fotos->Items().Add().HTMLDIV("d-flex flex-wrap gap-2 mb-2", "",
+                                             "role=\"group\" aria-label=\"Fotos\"", "");
+  for (ui::TImage* caixa : Caixas())
+    caixas->Items().Add().VCLObj(caixa, "tamblo-miniatura", "",
+                                 "width: 105px; height: 101px; object-fit: cover; cursor: "
+                                 "pointer;");
+  constexpr int kMegabyte = 1024 * 1024;
+  static_assert(kTamanhoMaximoFoto % kMegabyte == 0);
+  auto upload = fotos->Items().Add().Upload("Enviar foto", "jpg,jpeg,png", 1,
+                                            static_cast<int>(kTamanhoMaximoFoto / kMegabyte), true,
+                                            false, true, false, 0);
+  upload->SetMaxFileSizeMessage("A imagem selecionado é maior que 1mb");
+  OnUpload() = [this](const std::vector<std::string>& AFiles, core::TComponent*) {
+    // As the desktop's button: a refusal was told by its own message (the
+    // silent abort ends here), any other failure by the error report.
+    for (const std::string& file : AFiles) {
+      try {
+        AdicionarFoto(file);
+      } catch (const core::EAbort&) {
+        return;
+      } catch (const std::exception& e) {
+        ShowWebError(e.what());
+        return;
+      }
+    }
+  };
 }
 
 void TfSolicitacao::InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) {

@@ -3,14 +3,21 @@
 // discards the changes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/uFormBuilder.h"
 #include "app/uSessionGlobal.h"
+#include "platform/ui/Dialogs.h"
 #include "vexlo/Vexlo.Forms.h"
 
 namespace app {
+
+// The largest photo file a request takes, and how many photos it holds.
+constexpr std::uintmax_t kTamanhoMaximoFoto = 1048576;
+constexpr int kFotosPorSolicitacao = 5;
 
 class TfSolicitacao : public vexlo::TVexloForm {
   CORE_DECLARE_CLASS()
@@ -49,6 +56,10 @@ class TfSolicitacao : public vexlo::TVexloForm {
   ui::TDBEdit* DBEdit4;
   ui::TButton* btnNovaPessoa;
   ui::TButton* btnComprovante;
+  // Photos: added from a file (a page uploads them), shown in the "Fotos"
+  // boxes from the first on, opened full size with a click.
+  ui::TButton* btnAdicionarFoto;
+  ui::TOpenDialog* odlFoto;
 
   // Called with the key of a request once it is stored.
   std::function<void(int64_t AIdSolicitacao)> OnSalvo;
@@ -64,6 +75,18 @@ class TfSolicitacao : public vexlo::TVexloForm {
   // The receipt as a PDF: kept on the desktop (the message says where),
   // downloaded by a page. A request not yet saved is saved first.
   void btnComprovanteClick(core::TComponent* Sender);
+  // Reads the request's photos into the boxes (none for a new request).
+  void CarregarFotos();
+  // Adds the picture of AFileName in the first free box: refused with "A
+  // imagem selecionado é maior que 1mb" when larger than 1 MiB, and when it
+  // is no JPEG or PNG or all boxes are full. Stored with the request.
+  void AdicionarFoto(const std::string& AFileName);
+  void btnAdicionarFotoClick(core::TComponent* Sender);
+  // A click on box AIndice (0 to 4): its photo full size, which may be
+  // removed there; an empty box adds one from a file on the desktop.
+  void FotoClick(int AIndice);
+  // The photos as the boxes show them (encoded bytes, first ones filled).
+  const std::array<std::string, kFotosPorSolicitacao>& Fotos() const { return FFotos; }
   // "Sair" or the window's close: a request left with changes is saved,
   // dropped or keeps the form open.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);
@@ -78,6 +101,14 @@ class TfSolicitacao : public vexlo::TVexloForm {
   bool FAlteradoPorOutro = false;
   // Refuses a deactivated person for a new request or as a new choice.
   void ExigirPessoaAtiva();
+  std::array<std::string, kFotosPorSolicitacao> FFotos;
+  bool FFotosAlteradas = false;
+  std::array<ui::TImage*, kFotosPorSolicitacao> Caixas() const;
+  // The boxes show FFotos again and the request counts as changed.
+  void FotosAlteradas();
+  void MostrarFotos();
+  // Replaces the stored photos of the request by FFotos, all at once.
+  void GravarFotos(int64_t AIdSolicitacao);
 };
 
 // The request form while it is shown; nil otherwise.

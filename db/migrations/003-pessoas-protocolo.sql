@@ -64,6 +64,24 @@ BEGIN
   IF (NEW.ID_FOTO IS NULL) THEN NEW.ID_FOTO = GEN_ID(GEN_SOLICITACAO_FOTO, 1);
 END^
 
+/* A request's photos replaced all at once (a null photo is an empty box):
+   a request never keeps half of its old photos and half of its new. */
+CREATE PROCEDURE GRAVAR_FOTOS (ID BIGINT, F1 BLOB SUB_TYPE 0, F2 BLOB SUB_TYPE 0,
+                               F3 BLOB SUB_TYPE 0, F4 BLOB SUB_TYPE 0, F5 BLOB SUB_TYPE 0) AS
+BEGIN
+  DELETE FROM SOLICITACAO_FOTO WHERE ID_SOLICITACAO = :ID;
+  IF (F1 IS NOT NULL) THEN
+    INSERT INTO SOLICITACAO_FOTO (ID_SOLICITACAO, POSICAO, FOTO) VALUES (:ID, 1, :F1);
+  IF (F2 IS NOT NULL) THEN
+    INSERT INTO SOLICITACAO_FOTO (ID_SOLICITACAO, POSICAO, FOTO) VALUES (:ID, 2, :F2);
+  IF (F3 IS NOT NULL) THEN
+    INSERT INTO SOLICITACAO_FOTO (ID_SOLICITACAO, POSICAO, FOTO) VALUES (:ID, 3, :F3);
+  IF (F4 IS NOT NULL) THEN
+    INSERT INTO SOLICITACAO_FOTO (ID_SOLICITACAO, POSICAO, FOTO) VALUES (:ID, 4, :F4);
+  IF (F5 IS NOT NULL) THEN
+    INSERT INTO SOLICITACAO_FOTO (ID_SOLICITACAO, POSICAO, FOTO) VALUES (:ID, 5, :F5);
+END^
+
 /* A request's protocol is the database's to give: whatever the insert
    brings is replaced. Under READ COMMITTED a concurrent insert of the same
    year waits on the year's row and then finds it changed (or, for a year's

@@ -27,6 +27,7 @@
 #include "vexlo/adapters/Vexlo.VCLObj.TDBEdit.h"
 #include "vexlo/adapters/Vexlo.VCLObj.TDBGrid.h"
 #include "vexlo/adapters/Vexlo.VCLObj.TDBImage.h"
+#include "vexlo/adapters/Vexlo.VCLObj.TImage.h"
 #include "vexlo/adapters/Vexlo.VCLObj.TDBLookupCombobox.h"
 #include "vexlo/adapters/Vexlo.VCLObj.TDBMemo.h"
 #include "vexlo/adapters/Vexlo.VCLObj.TDBText.h"
@@ -157,6 +158,7 @@ void RegisterVexloVCLObjs() {
   Adapter<TVCLObjTRadioButton>("TVCLObjTRadioButton");
   // Beyond the fifteen: the data-aware picture.
   Adapter<TVCLObjTDBImage>("TVCLObjTDBImage");
+  Adapter<TVCLObjTImage>("TVCLObjTImage");
 }
 
 }  // namespace vexlo
