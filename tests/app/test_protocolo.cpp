@@ -52,9 +52,9 @@ fs::path Fixture(const std::string& ANome) {
 
 // A folder of its own for a test's files, removed afterwards.
 struct TPasta {
-  fs::path Caminho = fs::temp_directory_path() /
-                     ("tamblo-protocolo-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(reinterpret_cast<uintptr_t>(this)));
+  fs::path Caminho =
+      fs::temp_directory_path() / ("tamblo-protocolo-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(reinterpret_cast<uintptr_t>(this)));
   TPasta() { fs::create_directories(Caminho); }
   ~TPasta() {
     std::error_code ec;
@@ -186,8 +186,8 @@ TEST_F(ComprovanteTest, TheReceiptSaysWhatTheCitizenNeeds) {
   EXPECT_EQ(Ler(pdf).substr(0, 5), "%PDF-");
   const std::string texto = Saida("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
   for (const char* esperado :
-       {"Prefeitura Municipal de Santa Aurora", "Ouvidoria Municipal",
-        "Comprovante de Solicitação", "Protocolo 2026/000001", "07/06/2026 13:24", "Reclamação",
+       {"Prefeitura Municipal de Santa Aurora", "Ouvidoria Municipal", "Comprovante de Solicitação",
+        "Protocolo 2026/000001", "07/06/2026 13:24", "Reclamação",
         "Buraco na Rua das Flores em frente ao número 120",
         // 30 days after 7 June.
         "Prazo para resposta:", "07/07/2026"})
