@@ -136,6 +136,10 @@ TfCadPessoas::TfCadPessoas(core::TComponent* AOwner)
   lblPesquisa = MakeLabel(this, Panel1, "lblPesquisa", "Pesquisar (nome ou CPF/CNPJ)", 470, 3);
   edtPesquisa = Make<ui::TEdit>(this, Panel1, "edtPesquisa", 470, 20, 300, 23);
   Campos = CriarCamposPessoa(this, GroupBox1, Fonte(), 24);
+  for (int i = 0; i < DBGrid1->Columns().Count(); ++i) {
+    ui::TColumn* c = DBGrid1->Columns()[i];
+    c->Title().Caption = DM->qryPessoa->FieldByName(c->FieldName()).GetDisplayLabel();
+  }
 
   ConcluirCadastro(Campos.Web());
   // Storing a person takes the permission; the dataset checks the person.

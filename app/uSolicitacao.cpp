@@ -199,14 +199,9 @@ void TfSolicitacao::ExigirPessoaAtiva() {
 
 void TfSolicitacao::btnNovaPessoaClick(core::TComponent*) {
   ExigirCadastroPessoas(*this);
+  // Owned by this form, which frees it when the run ends otherwise.
   TfNovaPessoa* form = core::Create<TfNovaPessoa>(this);
-  int64_t id = 0;
-  try {
-    id = form->Registrar();
-  } catch (...) {
-    form->Free();
-    throw;
-  }
+  const int64_t id = form->Registrar();
   form->Free();
   if (id == 0) return;
   RelerDados(DM->qryUsuario);
@@ -348,14 +343,10 @@ void TfSolicitacao::FotoClick(int AIndice) {
     if (!(Vexlo() && Vexlo()->OrvaneSession())) btnAdicionarFotoClick(this);
     return;
   }
+  // Owned by this form: when the run ends otherwise than by a close (the
+  // web session ending frees this form and it), nothing here is touched.
   TfFoto* form = core::Create<TfFoto>(this);
-  bool remover = false;
-  try {
-    remover = form->Mostrar(foto);
-  } catch (...) {
-    form->Free();
-    throw;
-  }
+  const bool remover = form->Mostrar(foto);
   form->Free();
   if (!remover) return;
   ExigirPermissao(*this, TPermissao::Solicitacoes);
@@ -419,9 +410,9 @@ void TfSolicitacao::ExportVexlo() {
   auto caixas = fotos->Items().Add().HTMLDIV("d-flex flex-wrap gap-2 mb-2", "",
                                              "role=\"group\" aria-label=\"Fotos\"", "");
   for (ui::TImage* caixa : Caixas())
-    caixas->Items().Add().VCLObj(caixa, "tamblo-miniatura", "",
-                                 "width: 105px; height: 101px; object-fit: cover; cursor: "
-                                 "pointer;");
+    caixas->Items().Add().VCLObj(caixa, std::string("tamblo-miniatura"), std::string(),
+                                 std::string("width: 105px; height: 101px; object-fit: cover; "
+                                             "cursor: pointer;"));
   constexpr int kMegabyte = 1024 * 1024;
   static_assert(kTamanhoMaximoFoto % kMegabyte == 0);
   auto upload = fotos->Items().Add().Upload("Enviar foto", "jpg,jpeg,png", 1,

@@ -87,6 +87,9 @@ TEST_F(PessoasTest, TheTopBarsPersonButtonOpensTheRegistration) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Caption(), "Cadastro de Pessoas Físicas e Jurídicas");
   EXPECT_EQ(app.Menu->btnUser->Hint(), "Cadastro de Pessoas Físicas e Juríridas");
+  ASSERT_EQ(f->DBGrid1->Columns().Count(), 2);
+  EXPECT_EQ(f->DBGrid1->Columns()[0]->Title().Caption, "Nome");
+  EXPECT_EQ(f->DBGrid1->Columns()[1]->Title().Caption, "CPF/CNPJ");
   // Everyone, by name.
   EXPECT_EQ(DM->qryPessoa->RecordCount(),
             std::stoi(app.Database.Scalar("SELECT COUNT(*) FROM USUARIO")));

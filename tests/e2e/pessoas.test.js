@@ -25,6 +25,8 @@ test("persons, a request for one, its photo and its receipt", async (t) => {
   // The top bar's person button: the persons' registration.
   await openTab(page, "#BTNUSER", ["Cadastro de Pessoas Físicas e Jurídicas"]);
   await inTab(page, "BTNNOVO").click();
+  // The page shows the new record (Salvar on) before anything is typed.
+  await waitFor(() => inTab(page, "BTNSALVAR").isEnabled(), "inserting");
   await settled(page);
   await inTab(page, "DBEDIT2").fill("Padaria <Pão> & \"Cia\" Ltda");
   await inTab(page, "DBEDIT3").fill("11.222.333/0001-80");
@@ -85,6 +87,16 @@ test("persons, a request for one, its photo and its receipt", async (t) => {
   const box = inTopPopup(page, "IMAGE1");
   await waitFor(async () => /^\/vexlo\/download\?file=[A-Za-z]{32}$/.test((await box.getAttribute("src")) || ""), "thumbnail");
   await waitFor(() => box.evaluate((img) => img.complete && img.naturalWidth === 240), "thumbnail shown");
+
+  // A click on the thumbnail opens the photo full size over the request.
+  await box.click();
+  await waitFor(async () => (await page.locator(".modal.show").count()) === 2, "the photo full size");
+  await settled(page);
+  const full = inTopPopup(page, "IMGFOTO");
+  await waitFor(() => full.evaluate((img) => img.complete && img.naturalWidth === 240), "full size shown");
+  await inTopPopup(page, "BTNFECHAR").click();
+  await waitFor(async () => (await page.locator(".modal.show").count()) === 1, "back from the photo");
+  await settled(page);
 
   // "Comprovante" saves the request and the browser downloads the receipt.
   const download = page.waitForEvent("download");
