@@ -65,7 +65,7 @@ void GravarComprovante(const TDadosComprovante& ADados, const std::string& AArqu
       {"Tipo", ADados.Tipo},
       {"Resumo", ADados.Resumo},
       {"Prazo para resposta", db::DateToStr(ADados.Prazo)}};
-  constexpr double kRotulo = 150;
+  constexpr double kRotulo = 170;
   for (const auto& [rotulo, valor] : linhas) {
     const double a = pdf.Texto(kMargem, y, kRotulo, rotulo + ":", {11, true});
     const double b = pdf.Texto(kMargem + kRotulo, y, largura - kRotulo, valor, {11});

@@ -1,11 +1,14 @@
 // Takes the README's pictures of the web pages with the real program and
 // Chromium (not a test): the login page, a refused login, the menu after a
-// right one, the request list and the request form over it (on a new test
+// right one, the request list and the request form over it, a request with
+// its photo and its receipt, the persons' registration (on a new test
 // database with the demo data):
 //   TAMBLO_E2E_BINARY=build/tamblo node tests/e2e/screenshots.js
 "use strict";
 
+const fs = require("node:fs");
 const path = require("node:path");
+const { execFileSync } = require("node:child_process");
 const { REPO_ROOT, startTamblo, launchBrowser } = require("./harness");
 
 async function main() {
@@ -48,6 +51,40 @@ async function main() {
     await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
     await page.waitForTimeout(800); // the popup's opening animation
     await shot(page, "web_solicitacao.png");
+
+    // The first request, with its protocol and photo; its receipt; the
+    // persons' registration from the top bar's person button.
+    await page.setViewportSize({ width: 1200, height: 900 });
+    await page.click('.modal.show [id$="_BTNSAIR"]');
+    await page.locator(".modal.show").waitFor({ state: "detached" });
+    await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
+    await page.locator(".tab-pane.active tr.jqgrow td").nth(2).click();
+    await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
+    await page.click('.tab-pane.active [id$="_BTNALTERAR"]');
+    await page.locator(".modal.show").waitFor();
+    await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
+    await page.waitForTimeout(800);
+    await page.locator('.modal.show [id$="_BTNCOMPROVANTE"]').scrollIntoViewIfNeeded();
+    await shot(page, "web_solicitacao_fotos.png");
+    const download = page.waitForEvent("download");
+    await page.click('.modal.show [id$="_BTNCOMPROVANTE"]');
+    const pdf = path.join(REPO_ROOT, "docs", "comprovante.pdf");
+    await (await download).saveAs(pdf);
+    // The receipt's upper half, as the citizen sees it.
+    execFileSync("pdftoppm", ["-png", "-r", "80", "-singlefile", "-x", "0", "-y", "0", "-W", "662",
+      "-H", "520", pdf, path.join(REPO_ROOT, "docs", "comprovante")]);
+    fs.unlinkSync(pdf);
+    console.log("wrote docs/comprovante.png");
+    await page.click('.modal.show [id$="_BTNSAIR"]');
+    await page.locator(".modal.show").waitFor({ state: "detached" });
+    await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
+    await page.click("#BTNUSER");
+    await page.locator(".tab-pane.active tr.jqgrow").first().waitFor();
+    await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
+    await page.locator(".tab-pane.active tr.jqgrow").nth(2).click();
+    await page.locator("#vexlo-loader").waitFor({ state: "hidden" });
+    await page.waitForTimeout(500);
+    await shot(page, "web_pessoas.png");
   } finally {
     for (const fn of cleanups.reverse()) await fn();
   }
