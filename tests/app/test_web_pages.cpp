@@ -5,15 +5,18 @@
 
 #include <future>
 
+#include "app/uCadPessoas.h"
 #include "app/uCadPrefeitura.h"
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
 #include "app/uCadTipoUnidade.h"
 #include "app/uCadUnidades.h"
 #include "app/uDM.h"
+#include "app/uFoto.h"
 #include "app/uLisSolicitacoes.h"
 #include "app/uLogin.h"
 #include "app/uMenu.h"
+#include "app/uNovaPessoa.h"
 #include "app/uSolicitacao.h"
 #include "orvane/server/Orvane.Session.h"
 #include "tests/app/WebAppTestSupport.h"
@@ -154,7 +157,18 @@ TEST_F(WebPagesTest, EveryApplicationFormDeclaresItsPage) {
          "",
          "",
          {"DBEdit1", "DBLookupComboBox2", "DBEdit2", "DBEdit3", "DBLookupComboBox3",
-          "DBLookupComboBox1", "btnSalvar", "btnCancelar", "btnSair"}},
+          "DBLookupComboBox1", "btnSalvar", "btnCancelar", "btnSair", "DBLookupComboBox4",
+          "btnNovaPessoa", "DBEdit4", "btnComprovante", "Image1", "Image5", "Upload1"}},
+        {&TfCadPessoas::StaticClass(),
+         "Cadastro de Pessoas Físicas e Jurídicas",
+         "",
+         {"btnNovo", "btnSalvar", "btnCancelar", "btnExcluir", "edtPesquisa", "DBGrid1", "DBEdit2",
+          "DBEdit3", "DBEdit4", "DBEdit5", "DBEdit6", "DBCheckBox1"}},
+        {&TfNovaPessoa::StaticClass(),
+         "",
+         "",
+         {"DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBEdit6", "btnSalvar", "btnCancelar"}},
+        {&TfFoto::StaticClass(), "", "", {"imgFoto", "btnRemover", "btnFechar"}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.Class->ClassName());
@@ -166,8 +180,11 @@ TEST_F(WebPagesTest, EveryApplicationFormDeclaresItsPage) {
       EXPECT_EQ(form->Vexlo()->FrameworkExportType()->GetTemplatePageHTMLFile(), c.Template);
       for (const std::string& name : c.Controls)
         EXPECT_TRUE(form->Vexlo()->ObjectExported(name)) << name;
-      // Only the request form shows its modal run as a popup.
-      EXPECT_EQ(form->ShowModalAsPopup(), c.Class == &TfSolicitacao::StaticClass());
+      // The request form and the forms shown over it show their modal runs
+      // as popups.
+      EXPECT_EQ(form->ShowModalAsPopup(), c.Class == &TfSolicitacao::StaticClass() ||
+                                              c.Class == &TfNovaPessoa::StaticClass() ||
+                                              c.Class == &TfFoto::StaticClass());
       Registry(*session).DestroyInstance(c.Class);
     }
   });
