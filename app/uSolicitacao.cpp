@@ -98,8 +98,16 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   odlFoto = new ui::TOpenDialog(this);
   odlFoto->SetName("odlFoto");
   odlFoto->Filter = "Fotos (JPEG, PNG)|*.jpg;*.jpeg;*.png";
-  for (int i = 0; i < kFotosPorSolicitacao; ++i)
-    Caixas()[static_cast<size_t>(i)]->OnClick = [this, i](core::TComponent*) { FotoClick(i); };
+  // A page reports clicks on a picture; the desktop's windows report only
+  // the mouse on it.
+  for (int i = 0; i < kFotosPorSolicitacao; ++i) {
+    ui::TImage* caixa = Caixas()[static_cast<size_t>(i)];
+    caixa->OnClick = [this, i](core::TComponent*) { FotoClick(i); };
+    caixa->OnMouseUp = [this, i](core::TComponent*, ui::TMouseButton AButton, ui::TShiftState, int,
+                                 int) {
+      if (AButton == ui::mbLeft && !(Vexlo() && Vexlo()->OrvaneSession())) FotoClick(i);
+    };
+  }
 
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
   // Usuário, Tipo; then the buttons.

@@ -338,12 +338,15 @@ TEST_F(ComprovanteTest, PhotosLimitsStorageAndRemoval) {
             std::to_string(kTamanhoMaximoFoto));
 
   // "Cancelar" leaves the stored photos as they were; closing the full-size
-  // view removes nothing.
+  // view (opened with the mouse, as on the desktop) removes nothing.
   NaSolicitacao(3, [&](TfSolicitacao& s) {
+    int vistas = 0;
     AppFixture::Headless().OnModal = [&](ui::TCustomForm& form) {
+      ++vistas;
       ui::ClickOn(dynamic_cast<TfFoto&>(form), "btnFechar");
     };
-    s.FotoClick(0);
+    s.Image1->MouseUpFromUser(ui::mbLeft, ui::TShiftState{}, 10, 10);
+    EXPECT_EQ(vistas, 1);
     EXPECT_EQ(s.Fotos()[0], jpg);
     AppFixture::Headless().OnOpenDialog = [&](ui::TOpenDialog& d) {
       d.FileName = foto2;
