@@ -20,10 +20,12 @@
 #include <cstdlib>
 
 #include "app/uCadPrefeitura.h"
+#include "app/uFoto.h"
 #include "app/uLisSolicitacoes.h"
 #include "app/uLogin.h"
 #include "app/uSolicitacao.h"
 #include "platform/ui/qt/QtBackend.h"
+#include "platform/ui/qt/QtPeer.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace app;
@@ -252,5 +254,43 @@ TEST(MenuQt, TheRequestListAndFormShowWholeTexts) {
   ui::ClickOn(*l, "btnAlterar");
   EXPECT_TRUE(shown);
   EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+  EXPECT_TRUE(AppFixture::Messages().empty());
+}
+
+// A photo of a request opens full size with a click of the mouse on its box,
+// through Qt's own mouse events (the windows report no click on a picture).
+TEST(MenuQt, AClickOnAPhotoOpensItFullSize) {
+  testing_support::TTestDatabase database(testing_support::TAccess::Embedded);
+  AppFixture app(database);
+  auto* l = app.Open<TfLisSolicitacoes>();
+  ASSERT_NE(l, nullptr);
+  // The demo's first request has a photo.
+  ASSERT_TRUE(DM->qryLisSolicitacao->Locate("ID_SOLICITACAO", db::TValue{int64_t{1}}));
+  std::string vista;
+  QTimer::singleShot(0, [&] {
+    if (!fSolicitacao) return;
+    QWidget* box = ui::qt::WidgetOf(fSolicitacao->Image1);
+    ASSERT_NE(box, nullptr);
+    // The full-size view closes itself once it shows.
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* foto = dynamic_cast<TfFoto*>(modal ? ui::qt::ModelOf(modal) : nullptr)) {
+        vista = foto->imgFoto->Picture().Extension();
+        ui::ClickOn(*foto, "btnFechar");
+      }
+    });
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ui::ClickOn(*fSolicitacao, "btnSair");
+  });
+  QTimer guard;  // not hang
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget())
+      if (auto* form = dynamic_cast<ui::TCustomForm*>(ui::qt::ModelOf(modal)))
+        form->SetModalResult(ui::mrAbort);
+  });
+  guard.start(10000);
+  ui::ClickOn(*l, "btnAlterar");
+  EXPECT_EQ(vista, "jpg");
   EXPECT_TRUE(AppFixture::Messages().empty());
 }
