@@ -78,3 +78,49 @@ VALUES (1, 'ketil', 'Ketil Demonstração', '$argon2id$v=19$m=19456,t=2,p=1$gUu9
 INSERT INTO CONTA (ID_CONTA, LOGIN, NOME_COMPLETO, SENHA_HASH, ATIVA, ID_PERFIL, TROCAR_SENHA)
 VALUES (2, 'bryn', 'Bryn Demonstração', '$argon2id$v=19$m=19456,t=2,p=1$zzeN3tToJHAAw0CSS3NiZA$Al76ZhsdyDbUMVE+D+jfMA5ill1ijKca/oLuAtsf7TI', 1, 1, 0);
 ALTER SEQUENCE GEN_CONTA RESTART WITH 2;
+
+/* ---- The ombudsman's work: situations that conclude, full texts and
+   answers, an extended deadline, a confidential and an anonymous request,
+   and the history of several. The history rows below are the demo's own
+   past: the trigger that writes history is off while the requests are
+   brought to their present state. */
+UPDATE SITUACAO SET CONCLUIDA = 1 WHERE ID_SITUACAO IN (3, 4);
+COMMIT;
+ALTER TRIGGER TRG_SOLICITACAO_TRAMITACAO INACTIVE;
+COMMIT;
+UPDATE SOLICITACAO SET DETALHAMENTO = 'O buraco tem cerca de um metro de diâmetro e já causou a queda de um motociclista. Fica em frente ao número 120, perto da padaria.'
+  WHERE ID_SOLICITACAO = 1;
+UPDATE SOLICITACAO SET DETALHAMENTO = 'Os moradores das ruas Ipiranga e Tupi estão sem água desde sexta-feira. Há idosos e crianças pequenas nas casas.',
+  RESPOSTA = 'A adutora do bairro foi reparada em 14/06 e o abastecimento foi normalizado. Agradecemos o aviso.'
+  WHERE ID_SOLICITACAO = 2;
+UPDATE SOLICITACAO SET DETALHAMENTO = 'O bar da esquina da Rua Aurora com a Rua Sete mantém som alto até as 3h, inclusive em dias de semana.',
+  IDENTIFICACAO = 'Sigilosa' WHERE ID_SOLICITACAO = 25;
+UPDATE SOLICITACAO SET DETALHAMENTO = 'Faltam losartana e metformina na farmácia da UBS Centro há duas semanas.',
+  PRORROGADA = 1, JUSTIFICATIVA_PRORROGACAO = 'Compra emergencial em licitação; entrega prevista pelo fornecedor em 20 dias.'
+  WHERE ID_SOLICITACAO = 29;
+UPDATE SOLICITACAO SET IDENTIFICACAO = 'Anônima' WHERE ID_SOLICITACAO = 31;
+COMMIT;
+ALTER TRIGGER TRG_SOLICITACAO_TRAMITACAO ACTIVE;
+COMMIT;
+
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (1, '2026-06-07 15:10:00', 2, 'Unidade', 'Secretaria de Obras', 'Departamento de Água e Esgoto', 'O buraco é de um vazamento da rede de água.');
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (1, '2026-06-08 09:02:00', 2, 'Situação', 'Aberta', 'Em andamento', 'Equipe agendada.');
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (2, '2026-06-12 11:30:00', 1, 'Situação', 'Aberta', 'Em andamento', NULL);
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (2, '2026-06-14 16:45:00', 1, 'Resposta', NULL, 'A adutora do bairro foi reparada em 14/06 e o abastecimento foi normalizado. Agradecemos o aviso.', NULL);
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (2, '2026-06-14 16:46:00', 1, 'Situação', 'Em andamento', 'Concluída', 'Moradores avisados por telefone.');
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (25, '2026-10-12 18:20:00', 1, 'Identificação', 'Identificada', 'Sigilosa', 'O denunciante pediu sigilo.');
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (25, '2026-10-13 10:05:00', 1, 'Situação', 'Aberta', 'Em andamento', 'Fiscalização de posturas acionada.');
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (29, '2026-11-03 08:40:00', 2, 'Unidade', 'Secretaria de Obras', 'UBS Centro', NULL);
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (29, '2026-11-28 14:15:00', 2, 'Prorrogação', '02/12/2026', '01/01/2027', 'Compra emergencial em licitação; entrega prevista pelo fornecedor em 20 dias.');
+INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)
+VALUES (31, '2026-11-13 13:30:00', 2, 'Identificação', 'Identificada', 'Anônima', 'O cidadão preferiu não se identificar.');
+COMMIT;
