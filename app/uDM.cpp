@@ -106,16 +106,26 @@ std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent) {
       " THEN 'Vence em ' || CAST(SOL.PRAZO_RESPOSTA - CURRENT_DATE AS INTEGER) || ' dias' "
       "END AS ALERTA_PRAZO";
   std::vector<std::string> lines = {"SELECT"};
-  for (const std::string& column :
-       {std::string("SOL.ID_SOLICITACAO,"), std::string("SOL.DATA_SOLICITACAO,"),
-        std::string("SOL.SOLICITACAO,"), idUsuario, std::string("SOL.ID_PREFEITURA,"),
-        std::string("SOL.ID_SITUACAO,"), std::string("SOL.ID_TIPO,"),
-        std::string("SOL.ID_UNIDADE,"), nomeUsuario, std::string("SIT.NOME_SITUACAO,"),
-        std::string("TPS.NOME_TIPO,"), std::string("UNI.NOME_UNIDADE,"),
-        std::string("SOL.DETALHAMENTO,"), std::string("SOL.RESPOSTA,"),
-        std::string("SOL.IDENTIFICACAO,"), std::string("SOL.PRORROGADA,"),
-        std::string("SOL.JUSTIFICATIVA_PRORROGACAO,"), std::string("SOL.NOTA_TRAMITACAO,"),
-        std::string("SOL.PRAZO_RESPOSTA,"), alerta})
+  for (const std::string& column : {std::string("SOL.ID_SOLICITACAO,"),
+                                    std::string("SOL.DATA_SOLICITACAO,"),
+                                    std::string("SOL.SOLICITACAO,"),
+                                    idUsuario,
+                                    std::string("SOL.ID_PREFEITURA,"),
+                                    std::string("SOL.ID_SITUACAO,"),
+                                    std::string("SOL.ID_TIPO,"),
+                                    std::string("SOL.ID_UNIDADE,"),
+                                    nomeUsuario,
+                                    std::string("SIT.NOME_SITUACAO,"),
+                                    std::string("TPS.NOME_TIPO,"),
+                                    std::string("UNI.NOME_UNIDADE,"),
+                                    std::string("SOL.DETALHAMENTO,"),
+                                    std::string("SOL.RESPOSTA,"),
+                                    std::string("SOL.IDENTIFICACAO,"),
+                                    std::string("SOL.PRORROGADA,"),
+                                    std::string("SOL.JUSTIFICATIVA_PRORROGACAO,"),
+                                    std::string("SOL.NOTA_TRAMITACAO,"),
+                                    std::string("SOL.PRAZO_RESPOSTA,"),
+                                    alerta})
     lines.push_back(std::string(AColumnIndent) + column);
   for (const char* line : {"FROM", "  SOLICITACAO SOL",
                            "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",
@@ -288,6 +298,9 @@ TDM::TDM(core::TComponent* AOwner)
   one.push_back("  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
   SetSQL(qrySolicitacao, one);
   SolicitacaoFields(qrySolicitacao);
+  // Written to the request itself (the columns read through subqueries and
+  // joins are not).
+  qrySolicitacao->UpdateTableName = "SOLICITACAO";
   db::TParam& p = qrySolicitacao->ParamByName("P_ID_SOLICITACAO");
   p.DataType = TFieldType::ftLargeint;
   p.ParamType = db::TParamType::ptInput;

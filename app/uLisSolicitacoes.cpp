@@ -1,9 +1,9 @@
 #include "app/uLisSolicitacoes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <charconv>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -87,9 +87,9 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
                          ui::dgAlwaysShowSelection);
   // The due date and its mark come right after the registration date.
   const std::pair<const char*, int> columns[] = {
-      {"ID_SOLICITACAO", 80},  {"DATA_SOLICITACAO", 115}, {"PRAZO_RESPOSTA", 80},
-      {"ALERTA_PRAZO", 110},   {"SOLICITACAO", 200},      {"NOME_USUARIO", 200},
-      {"NOME_SITUACAO", 200},  {"NOME_TIPO", 200},        {"NOME_UNIDADE", 200}};
+      {"ID_SOLICITACAO", 80}, {"DATA_SOLICITACAO", 115}, {"PRAZO_RESPOSTA", 80},
+      {"ALERTA_PRAZO", 110},  {"SOLICITACAO", 200},      {"NOME_USUARIO", 200},
+      {"NOME_SITUACAO", 200}, {"NOME_TIPO", 200},        {"NOME_UNIDADE", 200}};
   for (auto [field, width] : columns) {
     ui::TColumn* c = dbgTarefas->Columns().Add();
     c->SetFieldName(field);

@@ -84,8 +84,8 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   gpbAtendimento = Make<ui::TGroupBox>(this, pnlDados, "gpbAtendimento", 612, 4, 376, 486);
   gpbAtendimento->SetCaption("Atendimento");
   lblIdentificacao = MakeLabel(this, gpbAtendimento, "lblIdentificacao", "Identificação", 12, 20);
-  cbbIdentificacao = Make<ui::TDBComboBox>(this, gpbAtendimento, "cbbIdentificacao", 12, 38, 170,
-                                           23);
+  cbbIdentificacao =
+      Make<ui::TDBComboBox>(this, gpbAtendimento, "cbbIdentificacao", 12, 38, 170, 23);
   cbbIdentificacao->SetStyle(ui::csDropDownList);
   for (const char* i : {kIdentificada, kSigilosa, kAnonima}) cbbIdentificacao->Items().Add(i);
   cbbIdentificacao->SetDataSource(src);
@@ -101,8 +101,8 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   edtAlertaPrazo =
       MakeDBEdit(this, gpbAtendimento, "edtAlertaPrazo", src, "ALERTA_PRAZO", 280, 38, 84);
   MakeKeyReadOnly(edtAlertaPrazo);
-  lblJustificativa = MakeLabel(this, gpbAtendimento, "lblJustificativa",
-                               "Justificativa da prorrogação", 12, 68);
+  lblJustificativa =
+      MakeLabel(this, gpbAtendimento, "lblJustificativa", "Justificativa da prorrogação", 12, 68);
   memJustificativa = Make<ui::TDBMemo>(this, gpbAtendimento, "memJustificativa", 12, 86, 352, 46);
   memJustificativa->SetDataSource(src);
   memJustificativa->SetDataField("JUSTIFICATIVA_PRORROGACAO");
@@ -123,8 +123,8 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   dbgTramitacao = Make<ui::TDBGrid>(this, pnlDados, "dbgTramitacao", 16, 514, 972, 170);
   dbgTramitacao->SetReadOnly(true);
   dbgTramitacao->SetOptions((dbgTramitacao->Options() & ~ui::dgEditing) | ui::dgRowSelect);
-  const std::pair<const char*, int> historico[] = {{"DATA_HORA", 120}, {"EVENTO", 100},
-                                                   {"DE", 150},        {"PARA", 150},
+  const std::pair<const char*, int> historico[] = {{"DATA_HORA", 120},  {"EVENTO", 100},
+                                                   {"DE", 150},         {"PARA", 150},
                                                    {"NOME_CONTA", 150}, {"NOTA", 250}};
   for (auto [field, width] : historico) {
     ui::TColumn* c = dbgTramitacao->Columns().Add();
@@ -138,11 +138,11 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
 
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
   // Usuário, Tipo; then the buttons.
-  ui::TWinControl* order[] = {DBEdit1,           DBEdit2,           DBEdit3,   DBLookupComboBox1,
-                              DBLookupComboBox3, DBLookupComboBox4, GroupBox1, DBLookupComboBox2,
-                              btnSalvar,         btnCancelar,       cbbIdentificacao,
-                              memJustificativa,  btnProrrogar,      memDetalhamento,
-                              memResposta,       edtNota,           dbgTramitacao};
+  ui::TWinControl* order[] = {
+      DBEdit1,           DBEdit2,          DBEdit3,           DBLookupComboBox1, DBLookupComboBox3,
+      DBLookupComboBox4, GroupBox1,        DBLookupComboBox2, btnSalvar,         btnCancelar,
+      cbbIdentificacao,  memJustificativa, btnProrrogar,      memDetalhamento,   memResposta,
+      edtNota,           dbgTramitacao};
   for (int i = 0; i < static_cast<int>(std::size(order)); ++i) order[i]->SetTabOrder(i);
 
   btnSair->OnClick = [this](core::TComponent* Sender) { btnSairClick(Sender); };
@@ -207,21 +207,20 @@ void TfSolicitacao::Salvar() {
 
 bool TfSolicitacao::PessoaExigida() const {
   // An anonymous request names nobody; a withheld person stays as stored.
-  return DM->qrySolicitacao->FieldByName("IDENTIFICACAO").AsString() != kAnonima &&
-         !FPessoaRetida;
+  return DM->qrySolicitacao->FieldByName("IDENTIFICACAO").AsString() != kAnonima && !FPessoaRetida;
 }
 
 void TfSolicitacao::PrepararAtendimento() {
   db::TQuery* q = DM->qrySolicitacao;
-  const int64_t id = q->State() == db::TDataSetState::dsInsert
-                         ? 0
-                         : q->FieldByName("ID_SOLICITACAO").AsLargeInt();
+  const int64_t id =
+      q->State() == db::TDataSetState::dsInsert ? 0 : q->FieldByName("ID_SOLICITACAO").AsLargeInt();
   // The database gives no person for a confidential request this account
   // may not see.
   FPessoaRetida = q->FieldByName("IDENTIFICACAO").AsString() == kSigilosa &&
                   q->FieldByName("ID_USUARIO").IsNull();
   // A person withheld by the database is neither shown nor written back.
-  q->FieldByName("ID_USUARIO").ProviderFlags = FPessoaRetida ? 0 : db::TProviderFlags(db::pfInUpdate);
+  q->FieldByName("ID_USUARIO").ProviderFlags =
+      FPessoaRetida ? 0 : db::TProviderFlags(db::pfInUpdate);
   DBLookupComboBox4->SetVisible(!FPessoaRetida);
   edtUsuarioSigiloso->SetVisible(FPessoaRetida);
   cbbIdentificacao->SetEnabled(!FPessoaRetida);

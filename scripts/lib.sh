@@ -235,8 +235,9 @@ upgrade_database() {
 
 # The node users of a database are the users granted SELECT on its version
 # table (create_node_user does it). Each gets what a web node needs on every
-# table, generator and procedure there is now: reading and writing rows,
-# taking keys, running procedures; the version table only read. Nothing
+# table, generator, procedure and exception there is now: reading and
+# writing rows, taking keys, running procedures, the triggers' refusals; the
+# version table only read. Nothing
 # else: no DDL, no user management. Idempotent; upgrade_database runs it
 # after the migrations: grant_node_users HOST PATH [PORT].
 grant_node_users() {
@@ -264,6 +265,9 @@ BEGIN
     FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
         WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :r DO
       EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || r || '" TO USER "' || u || '"';
+    FOR SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS
+        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :r DO
+      EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION "' || r || '" TO USER "' || u || '"';
   END
 END^
 SET TERM ; ^

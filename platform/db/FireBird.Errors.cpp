@@ -102,7 +102,8 @@ TFault MapFault(const IStatus* AStatus, const TLabelOf& ALabelOf) {
   const std::vector<TEntry> e = Entries(AStatus);
   // A rule of the database (a trigger raising an exception with its own
   // text): the vector holds the exception's name, then its message.
-  if (auto except = std::find_if(e.begin(), e.end(), [](const TEntry& x) { return x.Code == isc_except; });
+  if (auto except =
+          std::find_if(e.begin(), e.end(), [](const TEntry& x) { return x.Code == isc_except; });
       except != e.end()) {
     std::vector<std::string> texts;
     for (auto it = except + 1; it != e.end() && it->Code == isc_random; ++it)
