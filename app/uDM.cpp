@@ -178,7 +178,9 @@ void SolicitacaoFields(db::TQuery* q) {
   q->FieldByName("ID_SOLICITACAO").DisplayFormat = "00000000";
   DataField(q, "DATA_SOLICITACAO", TFieldType::ftDateTime, "Data Solicitação", true);
   DataField(q, "SOLICITACAO", TFieldType::ftString, "Descrição", true);
-  DataField(q, "ID_USUARIO", TFieldType::ftLargeint, "", true);
+  // Required unless the request is anonymous or its person is withheld from
+  // the account: the request form asks for it, the database insists.
+  DataField(q, "ID_USUARIO", TFieldType::ftLargeint, "", false);
   DataField(q, "ID_PREFEITURA", TFieldType::ftLargeint, "", true);
   DataField(q, "ID_SITUACAO", TFieldType::ftLargeint, "", true);
   DataField(q, "ID_TIPO", TFieldType::ftLargeint, "", true);

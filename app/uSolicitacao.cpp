@@ -273,8 +273,8 @@ void TfSolicitacao::btnProrrogarClick(core::TComponent*) {
 void TfSolicitacao::cbbIdentificacaoChange(core::TComponent*) {
   db::TQuery* q = DM->qrySolicitacao;
   if (!IsEditing(q)) return;
-  if (q->FieldByName("IDENTIFICACAO").AsString() == kAnonima && !FPessoaRetida)
-    q->FieldByName("ID_USUARIO").Clear();
+  // The choice reaches the field when the list is left; the person goes now.
+  if (cbbIdentificacao->Text() == kAnonima && !FPessoaRetida) q->FieldByName("ID_USUARIO").Clear();
 }
 
 void TfSolicitacao::btnCancelarClick(core::TComponent*) {
