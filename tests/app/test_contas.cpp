@@ -15,6 +15,7 @@
 #include "app/uDM.h"
 #include "app/uSenha.h"
 #include "app/uServerController.h"
+#include "app/uVersaoBanco.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/net/TestClient.h"
 #include "tests/support/FirebirdServer.h"
@@ -574,7 +575,9 @@ TEST(BancoDeContas, AnOlderDatabaseIsRefusedWithHowToUpgradeIt) {
     ADD_FAILURE() << "conectou";
   } catch (const db::EDatabaseError& e) {
     const std::string m = e.what();
-    EXPECT_NE(m.find("está na versão 1, mas este Tamblo precisa da versão 2"), std::string::npos)
+    EXPECT_NE(m.find("está na versão 1, mas este Tamblo precisa da versão " +
+                     std::to_string(kVersaoBanco)),
+              std::string::npos)
         << m;
     EXPECT_NE(m.find("scripts/upgradedb --host 127.0.0.1 " + old.Path()), std::string::npos) << m;
   }
