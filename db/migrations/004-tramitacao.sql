@@ -146,7 +146,8 @@ BEGIN
     VALUES (NEW.ID_SOLICITACAO, 'Unidade', :de, :para, :nota);
   END
 
-  /* The extension's justification is its note when the clerk gave none. */
+  /* An extension's note is its justification (the clerk's note goes with
+     the other changes of the save). */
   IF (NEW.PRAZO_RESPOSTA IS DISTINCT FROM OLD.PRAZO_RESPOSTA) THEN
     INSERT INTO TRAMITACAO (ID_SOLICITACAO, EVENTO, DE, PARA, NOTA)
     VALUES (NEW.ID_SOLICITACAO, IIF(NEW.PRORROGADA = 1 AND OLD.PRORROGADA = 0, 'Prorrogação', 'Prazo'),
@@ -156,8 +157,7 @@ BEGIN
             LPAD(EXTRACT(DAY FROM NEW.PRAZO_RESPOSTA), 2, '0') || '/' ||
             LPAD(EXTRACT(MONTH FROM NEW.PRAZO_RESPOSTA), 2, '0') || '/' ||
             EXTRACT(YEAR FROM NEW.PRAZO_RESPOSTA),
-            COALESCE(:nota, IIF(NEW.PRORROGADA = 1 AND OLD.PRORROGADA = 0,
-                                NEW.JUSTIFICATIVA_PRORROGACAO, NULL)));
+            IIF(NEW.PRORROGADA = 1 AND OLD.PRORROGADA = 0, NEW.JUSTIFICATIVA_PRORROGACAO, :nota));
 
   IF (NEW.RESPOSTA IS DISTINCT FROM OLD.RESPOSTA) THEN
     INSERT INTO TRAMITACAO (ID_SOLICITACAO, EVENTO, DE, PARA, NOTA)
