@@ -294,14 +294,15 @@ TDM::TDM(core::TComponent* AOwner)
   list.push_back("  SOL.DATA_SOLICITACAO");
   SetSQL(qryLisSolicitacao, list);
   SolicitacaoFields(qryLisSolicitacao);
+  // Rows edited in a grid are the requests' own (the columns read through
+  // subqueries and joins are not).
+  qryLisSolicitacao->UpdateTableName = "SOLICITACAO";
 
   std::vector<std::string> one = SolicitacaoSelect("    ");
   one.push_back("WHERE");
   one.push_back("  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
   SetSQL(qrySolicitacao, one);
   SolicitacaoFields(qrySolicitacao);
-  // Written to the request itself (the columns read through subqueries and
-  // joins are not).
   qrySolicitacao->UpdateTableName = "SOLICITACAO";
   db::TParam& p = qrySolicitacao->ParamByName("P_ID_SOLICITACAO");
   p.DataType = TFieldType::ftLargeint;
