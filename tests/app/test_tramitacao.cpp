@@ -341,9 +341,19 @@ TEST_F(TramitacaoTest, OneExtensionWithAJustification) {
     ui::ClickOn(f, "btnProrrogar");
     EXPECT_EQ(DM->qrySolicitacao->FieldByName("PRAZO_RESPOSTA").AsDateTime(), prazo + 30);
     EXPECT_FALSE(f.btnProrrogar->Enabled());
+    // Forwarded in the same save, with a note of the clerk's.
+    Pick(*f.DBLookupComboBox3, "UBS Centro");
+    ui::TypeInto(*f.edtNota, "Encaminhada à UBS");
     ui::ClickOn(f, "btnSalvar");
   });
   EXPECT_EQ(AppFixture::Messages().size(), 1u);
+  // The extension's row keeps its justification; the clerk's note goes with
+  // the forwarding.
+  EXPECT_EQ(
+      app.Database.Scalar("SELECT CAST(LIST(EVENTO || ': ' || NOTA, ' | ') AS VARCHAR(500)) "
+                          "FROM (SELECT EVENTO, NOTA FROM TRAMITACAO WHERE ID_SOLICITACAO = " +
+                          std::to_string(id) + " ORDER BY ID_TRAMITACAO)"),
+      "Unidade: Encaminhada à UBS | Prorrogação: Aguardando a concessionária de energia");
   EXPECT_EQ(app.Database.Scalar("SELECT PRAZO_RESPOSTA - CAST(DATA_SOLICITACAO AS DATE) FROM "
                                 "SOLICITACAO WHERE ID_SOLICITACAO = " +
                                 std::to_string(id)),
