@@ -1,9 +1,9 @@
 #include "app/uSolicitacao.h"
 
+#include <tuple>
+
 #include "app/uConta.h"
 #include "app/uDM.h"
-
-#include <tuple>
 #include "vexlo/Vexlo.Item.HTML.Row.h"
 #include "vexlo/Vexlo.ItemCommon.Add.h"
 #include "vexlo/Vexlo.h"
@@ -137,7 +137,7 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   cbbIdentificacao->OnChange = [this](core::TComponent* Sender) { cbbIdentificacaoChange(Sender); };
 
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
-  // Usuário, Tipo; then the buttons.
+  // Usuário, Tipo; then the buttons; then the ombudsman's column.
   ui::TWinControl* order[] = {
       DBEdit1,           DBEdit2,          DBEdit3,           DBLookupComboBox1, DBLookupComboBox3,
       DBLookupComboBox4, GroupBox1,        DBLookupComboBox2, btnSalvar,         btnCancelar,
