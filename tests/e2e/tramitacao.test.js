@@ -131,6 +131,32 @@ test("the ombudsman's work in the browser", async (t) => {
     record.assertClean(RELOADS);
   });
 
+  await t.test("the registration dates filter the list", async (t) => {
+    const { page, record } = await logIn(t, browser, server);
+    await openTab(page, "#SPEEDBUTTON4", ["Solicitacoes"]);
+    await page.locator(".tab-pane.active.show tr.jqgrow").first().waitFor();
+    const julho = await sql(
+      t,
+      server,
+      "SELECT ID_SOLICITACAO FROM SOLICITACAO WHERE DATA_SOLICITACAO >= '2026-07-01' AND " +
+        "DATA_SOLICITACAO < '2026-08-01' ORDER BY DATA_SOLICITACAO",
+    );
+    assert.ok(julho.length > 0);
+    // From the first of July: the list starts there at once.
+    await inTab(page, "DTPDTINICIAL").fill("2026-07-01");
+    await waitFor(async () => (await gridColumn(page, "ID_SOLICITACAO"))[0] === julho[0], "from July");
+    await settled(page);
+    await inTab(page, "DTPDTFINAL").fill("2026-07-31");
+    let shown = null;
+    await waitFor(async () => {
+      shown = await gridColumn(page, "ID_SOLICITACAO");
+      return JSON.stringify(shown) === JSON.stringify(julho);
+    }, "July's requests").catch((e) => {
+      throw new Error(`${e.message}: ${JSON.stringify(shown)} ${JSON.stringify(julho)}`);
+    });
+    record.assertClean(RELOADS);
+  });
+
   await t.test("a confidential requester is hidden from an attendant", async (t) => {
     // An attendant whose password is ketil's.
     await sql(
