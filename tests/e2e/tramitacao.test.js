@@ -40,6 +40,8 @@ async function alterar(page, id) {
 }
 
 async function salvar(page) {
+  // What was typed has reached the form before "Salvar" is pressed.
+  await settled(page);
   await inPopup(page, "BTNSALVAR").click();
   await page.locator(".modal.show").waitFor({ state: "detached" });
   await settled(page);
