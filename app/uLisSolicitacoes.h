@@ -48,10 +48,11 @@ class TfLisSolicitacoes : public vexlo::TVexloForm, public tabhost::IAbaReexibid
   void PreencherSituacoes();
   // The tab in front again: the list is read again, as when shown.
   void AbaReexibida() override;
-  // Rebuilds the list's SQL for the chosen situation, reopens it and applies
-  // the text filter.
+  // Rebuilds the list's SQL for the chosen situation (or the overdue ones)
+  // and the chosen dates, reopens it and applies the text filter.
   void BuscarDados();
-  // Filters the fetched rows by the search text (a LIKE on the description).
+  // Filters the fetched rows by the search text (a LIKE on the description,
+  // the full text and the answer).
   void FiltrarDados();
   void cbbSituacaoChange(core::TComponent* Sender);
   void edtPesquisaChange(core::TComponent* Sender);
