@@ -27,11 +27,18 @@ TfCadSituacao::TfCadSituacao(core::TComponent* AOwner)
   Label4 = MakeLabel(this, GroupBox1, "Label4", "Cor Situação", 16, 256);
   DBEdit3 = MakeDBEdit(this, GroupBox1, "DBEdit3", Fonte(), "COR_SITUACAO", 16, 274, 121);
   DBEdit3->SetEnabled(false);
+  chkConcluida = Make<ui::TDBCheckBox>(this, GroupBox1, "chkConcluida", 16, 306, 400, 19);
+  chkConcluida->SetCaption("Concluída (o prazo de resposta para de correr)");
+  chkConcluida->SetDataSource(Fonte());
+  chkConcluida->SetDataField("CONCLUIDA");
+  chkConcluida->SetValueChecked("1");
+  chkConcluida->SetValueUnchecked("0");
 
   ConcluirCadastro({{Label1, DBEdit1, "col-12 col-md-4"},
                     {Label2, DBEdit2, "col-12 col-md-8"},
                     {Label3, dbiLogoSituacao, "col-12 col-md-4"},
-                    {Label4, DBEdit3, "col-12 col-md-4"}});
+                    {Label4, DBEdit3, "col-12 col-md-4"},
+                    {nullptr, chkConcluida, "col-12"}});
 }
 
 }  // namespace app

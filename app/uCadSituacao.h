@@ -19,6 +19,8 @@ class TfCadSituacao : public TfCadLista {
   ui::TDBImage* dbiLogoSituacao;
   ui::TLabel* Label4;
   ui::TDBEdit* DBEdit3;
+  // Requests in this situation are done: their deadline stops.
+  ui::TDBCheckBox* chkConcluida;
 };
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/uDM.h"
 
+#include <tuple>
+
 #include "app/uCadPessoas.h"
 #include "app/uConfig.h"
 #include "app/uContas.h"
@@ -72,13 +74,60 @@ void TDMReference::Forget(TDM* AModule) {
   if (FDesktop == AModule) FDesktop = nullptr;
 }
 
+namespace {
+
+// True (a row) when the account the attachment works for may see who
+// brought a confidential request.
+const char* const kPodeVerSigilosas =
+    "EXISTS (SELECT 1 FROM CONTA CTA JOIN PERFIL PRF ON PRF.ID_PERFIL = CTA.ID_PERFIL "
+    "WHERE CTA.ID_CONTA = CAST(RDB$GET_CONTEXT('USER_SESSION', 'TAMBLO_ID_CONTA') AS BIGINT) "
+    "AND PRF.PODE_VER_SIGILOSAS = 1)";
+
+}  // namespace
+
 std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent) {
+  // The person of a confidential request reaches only the accounts that may
+  // see it: for the others its key is null and its name "(sigiloso)", in
+  // the list, the form and everything read from them.
+  const std::string idUsuario = std::string("CASE WHEN SOL.IDENTIFICACAO <> 'Sigilosa' THEN ") +
+                                "SOL.ID_USUARIO WHEN " + kPodeVerSigilosas +
+                                " THEN SOL.ID_USUARIO END AS ID_USUARIO,";
+  const std::string nomeUsuario =
+      std::string("CASE SOL.IDENTIFICACAO WHEN 'Identificada' THEN USU.NOME_USUARIO ") +
+      "WHEN 'Anônima' THEN '" + kNomeAnonima + "' ELSE IIF(" + kPodeVerSigilosas +
+      ", USU.NOME_USUARIO, '" + kNomeSigiloso + "') END AS NOME_USUARIO,";
+  // The deadline's mark; a request in a concluded situation has none.
+  const std::string alerta =
+      "CASE WHEN COALESCE(SIT.CONCLUIDA, 0) = 1 THEN NULL "
+      "WHEN SOL.PRAZO_RESPOSTA < CURRENT_DATE THEN 'Vencida' "
+      "WHEN SOL.PRAZO_RESPOSTA = CURRENT_DATE THEN 'Vence hoje' "
+      "WHEN SOL.PRAZO_RESPOSTA = CURRENT_DATE + 1 THEN 'Vence amanhã' "
+      "WHEN SOL.PRAZO_RESPOSTA <= CURRENT_DATE + " +
+      std::to_string(kDiasAlertaPrazo) +
+      " THEN 'Vence em ' || CAST(SOL.PRAZO_RESPOSTA - CURRENT_DATE AS INTEGER) || ' dias' "
+      "END AS ALERTA_PRAZO";
   std::vector<std::string> lines = {"SELECT"};
-  for (const char* column :
-       {"SOL.ID_SOLICITACAO,", "SOL.DATA_SOLICITACAO,", "SOL.SOLICITACAO,", "SOL.ID_USUARIO,",
-        "SOL.ID_PREFEITURA,", "SOL.ID_SITUACAO,", "SOL.ID_TIPO,", "SOL.ID_UNIDADE,",
-        "USU.NOME_USUARIO,", "SIT.NOME_SITUACAO,", "TPS.NOME_TIPO,", "UNI.NOME_UNIDADE,",
-        "SOL.PROTOCOLO"})
+  for (const std::string& column : {std::string("SOL.ID_SOLICITACAO,"),
+                                    std::string("SOL.DATA_SOLICITACAO,"),
+                                    std::string("SOL.SOLICITACAO,"),
+                                    idUsuario,
+                                    std::string("SOL.ID_PREFEITURA,"),
+                                    std::string("SOL.ID_SITUACAO,"),
+                                    std::string("SOL.ID_TIPO,"),
+                                    std::string("SOL.ID_UNIDADE,"),
+                                    nomeUsuario,
+                                    std::string("SIT.NOME_SITUACAO,"),
+                                    std::string("TPS.NOME_TIPO,"),
+                                    std::string("UNI.NOME_UNIDADE,"),
+                                    std::string("SOL.PROTOCOLO,"),
+                                    std::string("SOL.DETALHAMENTO,"),
+                                    std::string("SOL.RESPOSTA,"),
+                                    std::string("SOL.IDENTIFICACAO,"),
+                                    std::string("SOL.PRORROGADA,"),
+                                    std::string("SOL.JUSTIFICATIVA_PRORROGACAO,"),
+                                    std::string("SOL.NOTA_TRAMITACAO,"),
+                                    std::string("SOL.PRAZO_RESPOSTA,"),
+                                    alerta})
     lines.push_back(std::string(AColumnIndent) + column);
   for (const char* line : {"FROM", "  SOLICITACAO SOL",
                            "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",
@@ -124,8 +173,8 @@ void KeyField(db::TQuery* q, const std::string& name, const std::string& label) 
 }
 
 db::TField& DataField(db::TQuery* q, const std::string& name, TFieldType type,
-                      const std::string& label, bool required) {
-  db::TField& f = q->AddField(name, type, type == TFieldType::ftString ? 100 : 0);
+                      const std::string& label, bool required, int size = 100) {
+  db::TField& f = q->AddField(name, type, type == TFieldType::ftString ? size : 0);
   f.DisplayLabel = label;
   f.Required = required;
   f.ProviderFlags = db::pfInUpdate;
@@ -162,7 +211,9 @@ void SolicitacaoFields(db::TQuery* q) {
   q->FieldByName("ID_SOLICITACAO").DisplayFormat = "00000000";
   DataField(q, "DATA_SOLICITACAO", TFieldType::ftDateTime, "Data Solicitação", true);
   DataField(q, "SOLICITACAO", TFieldType::ftString, "Descrição", true);
-  DataField(q, "ID_USUARIO", TFieldType::ftLargeint, "", true);
+  // Required unless the request is anonymous or its person is withheld from
+  // the account: the request form asks for it, the database insists.
+  DataField(q, "ID_USUARIO", TFieldType::ftLargeint, "", false);
   DataField(q, "ID_PREFEITURA", TFieldType::ftLargeint, "", true);
   DataField(q, "ID_SITUACAO", TFieldType::ftLargeint, "", true);
   DataField(q, "ID_TIPO", TFieldType::ftLargeint, "", true);
@@ -173,6 +224,25 @@ void SolicitacaoFields(db::TQuery* q) {
   JoinedField(q, "NOME_UNIDADE", "Unidade");
   // Given by the database when the request is registered; never written.
   JoinedField(q, "PROTOCOLO", "Protocolo");
+  // The ombudsman's work on the request.
+  DataField(q, "DETALHAMENTO", TFieldType::ftString, "Detalhamento", false, kTamanhoDetalhamento);
+  DataField(q, "RESPOSTA", TFieldType::ftString, "Resposta ao cidadão", false,
+            kTamanhoDetalhamento);
+  DataField(q, "IDENTIFICACAO", TFieldType::ftString, "Identificação", true, 20);
+  DataField(q, "PRORROGADA", TFieldType::ftSmallint, "Prorrogada", false);
+  DataField(q, "JUSTIFICATIVA_PRORROGACAO", TFieldType::ftString, "Justificativa da prorrogação",
+            false, 1000);
+  // Travels with a change into its history; never kept in the request.
+  DataField(q, "NOTA_TRAMITACAO", TFieldType::ftString, "Observação", false, 1000);
+  // Computed by the database from the registration date and the extension:
+  // shown, never written.
+  db::TField& prazo = q->AddField("PRAZO_RESPOSTA", TFieldType::ftDate);
+  prazo.DisplayLabel = "Prazo";
+  prazo.ProviderFlags = 0;
+  db::TField& alerta = q->AddField("ALERTA_PRAZO", TFieldType::ftString, 20);
+  alerta.DisplayLabel = "Alerta";
+  alerta.ReadOnly = true;
+  alerta.ProviderFlags = 0;
 }
 
 }  // namespace
@@ -219,6 +289,7 @@ TDM::TDM(core::TComponent* AOwner)
   pair(qryUsuario, dtsUsuario, "Usuario");
   pair(qryPessoa, dtsPessoa, "Pessoa");
   pair(qryNovaPessoa, dtsNovaPessoa, "NovaPessoa");
+  pair(qryTramitacao, dtsTramitacao, "Tramitacao");
 
   SetSQL(qryPrefeitura, {"SELECT", "    ID_PREFEITURA,", "    NOME_PREFEITURA,",
                          "    LOGO_PREFEITURA", "FROM", "  PREFEITURA"});
@@ -232,6 +303,8 @@ TDM::TDM(core::TComponent* AOwner)
   DataField(qrySituacao, "NOME_SITUACAO", TFieldType::ftString, "Situação", true);
   DataField(qrySituacao, "LOGO_SITUACAO", TFieldType::ftBlob, "Ícone Situação", false);
   DataField(qrySituacao, "COR_SITUACAO", TFieldType::ftString, "Cor Situação", false);
+  // Requests in a concluded situation have no running deadline.
+  DataField(qrySituacao, "CONCLUIDA", TFieldType::ftSmallint, "Concluída", false);
 
   SetSQL(qryTipoSolicitacao,
          {"SELECT", "  TPS.*", "FROM", "  TIPO_SOLICITACAO TPS", "ORDER BY", "  TPS.ID_TIPO"});
@@ -258,12 +331,16 @@ TDM::TDM(core::TComponent* AOwner)
   list.push_back("  SOL.DATA_SOLICITACAO");
   SetSQL(qryLisSolicitacao, list);
   SolicitacaoFields(qryLisSolicitacao);
+  // Rows edited in a grid are the requests' own (the columns read through
+  // subqueries and joins are not).
+  qryLisSolicitacao->UpdateTableName = "SOLICITACAO";
 
   std::vector<std::string> one = SolicitacaoSelect("    ");
   one.push_back("WHERE");
   one.push_back("  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
   SetSQL(qrySolicitacao, one);
   SolicitacaoFields(qrySolicitacao);
+  qrySolicitacao->UpdateTableName = "SOLICITACAO";
   db::TParam& p = qrySolicitacao->ParamByName("P_ID_SOLICITACAO");
   p.DataType = TFieldType::ftLargeint;
   p.ParamType = db::TParamType::ptInput;
@@ -271,6 +348,8 @@ TDM::TDM(core::TComponent* AOwner)
   // A new request is dated now and belongs to the current city hall.
   qrySolicitacao->OnNewRecord = [this](db::TDataSet& DataSet) {
     DataSet.FieldByName("DATA_SOLICITACAO").SetAsDateTime(db::Now());
+    DataSet.FieldByName("IDENTIFICACAO").SetAsString(kIdentificada);
+    DataSet.FieldByName("PRORROGADA").SetValue(int64_t{0});
     if (qryPrefeitura->Active() && !qryPrefeitura->IsEmpty())
       DataSet.FieldByName("ID_PREFEITURA")
           .SetValue(qryPrefeitura->FieldByName("ID_PREFEITURA").Value());
@@ -298,6 +377,30 @@ TDM::TDM(core::TComponent* AOwner)
   pp.DataType = TFieldType::ftLargeint;
   pp.ParamType = db::TParamType::ptInput;
   pp.Value = int64_t{0};
+
+  SetSQL(qryTramitacao,
+         {"SELECT", "  TRA.ID_TRAMITACAO,", "  TRA.DATA_HORA,", "  TRA.EVENTO,", "  TRA.DE,",
+          "  TRA.PARA,", "  TRA.NOTA,", "  CTA.NOME_COMPLETO AS NOME_CONTA", "FROM",
+          "  TRAMITACAO TRA", "  LEFT JOIN CONTA CTA ON CTA.ID_CONTA = TRA.ID_CONTA", "WHERE",
+          "  TRA.ID_SOLICITACAO = :P_ID_SOLICITACAO", "ORDER BY", "  TRA.ID_TRAMITACAO"});
+  const std::tuple<const char*, TFieldType, int, const char*> tramitacao[] = {
+      {"ID_TRAMITACAO", TFieldType::ftLargeint, 0, "Id Tramitação"},
+      {"DATA_HORA", TFieldType::ftDateTime, 0, "Data e hora"},
+      {"EVENTO", TFieldType::ftString, 30, "Evento"},
+      {"DE", TFieldType::ftString, kTamanhoDetalhamento, "De"},
+      {"PARA", TFieldType::ftString, kTamanhoDetalhamento, "Para"},
+      {"NOTA", TFieldType::ftString, 1000, "Observação"},
+      {"NOME_CONTA", TFieldType::ftString, 100, "Responsável"}};
+  for (const auto& [name, type, size, label] : tramitacao) {
+    db::TField& f = qryTramitacao->AddField(name, type, size);
+    f.DisplayLabel = label;
+    f.ReadOnly = true;
+    f.ProviderFlags = std::string(name) == "ID_TRAMITACAO" ? db::TProviderFlags(db::pfInKey) : 0;
+  }
+  db::TParam& pt = qryTramitacao->ParamByName("P_ID_SOLICITACAO");
+  pt.DataType = TFieldType::ftLargeint;
+  pt.ParamType = db::TParamType::ptInput;
+  pt.Value = int64_t{0};
 
   // Every attachment says whom it works for (nobody before login).
   conBD->SetSessionContext(kContextoConta, std::nullopt);

@@ -56,6 +56,10 @@ class TDM : public ui::TDataModule {
   db::TDataSource* dtsPessoa;
   db::TQuery* qryNovaPessoa;
   db::TDataSource* dtsNovaPessoa;
+  // The history of the request open in the request form, oldest first
+  // (parameter P_ID_SOLICITACAO); only ever read.
+  db::TQuery* qryTramitacao;
+  db::TDataSource* dtsTramitacao;
 
   void DataModuleCreate(core::TComponent* Sender);
 
@@ -105,8 +109,26 @@ class TDMReference {
 
 extern TDMReference DM;
 
+// How a request names who brought it (SOLICITACAO.IDENTIFICACAO).
+inline constexpr const char* kIdentificada = "Identificada";
+inline constexpr const char* kSigilosa = "Sigilosa";
+inline constexpr const char* kAnonima = "Anônima";
+// The person's name read for a confidential request by an account that may
+// not see it, and for an anonymous one.
+inline constexpr const char* kNomeSigiloso = "(sigiloso)";
+inline constexpr const char* kNomeAnonima = "(anônima)";
+// The history's event of a confidential requester shown to an account.
+inline constexpr const char* kEventoAcessoSigiloso = "Acesso à identidade";
+// The one extension of a deadline, in days.
+inline constexpr int kDiasProrrogacao = 30;
+// A running deadline is marked this many days ahead (and once passed).
+inline constexpr int kDiasAlertaPrazo = 5;
+// The longest full text and answer of a request.
+inline constexpr int kTamanhoDetalhamento = 10000;
+
 // The SQL lines that read the requests with the names of their user,
-// situation, type and unit (through the joins, before any WHERE or ORDER BY):
+// situation, type and unit (through the joins, before any WHERE or ORDER BY),
+// the full text, the answer, the identification, the deadline and its mark:
 // the request list and the single request read the same columns. Each column
 // line starts with AColumnIndent.
 std::vector<std::string> SolicitacaoSelect(std::string_view AColumnIndent);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "app/uDM.h"
 #include "app/uMenu.h"
 #include "app/uSolicitacao.h"
+#include "orvane/controls/Orvane.DBGrid.h"
 #include "vexlo/Vexlo.Item.HTML.Row.h"
 #include "vexlo/Vexlo.ItemCommon.Add.h"
 #include "vexlo/Vexlo.h"
@@ -62,14 +65,12 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
   cbbSituacao = Make<ui::TComboBox>(this, gpbFiltragem, "cbbSituacao", 12, 38, 145, 23);
   Label2 = MakeLabel(this, gpbFiltragem, "Label2", "Nome da Tarefa", 168, 20);
   edtPesquisa = Make<ui::TEdit>(this, gpbFiltragem, "edtPesquisa", 168, 38, 331, 23);
+  // The registration dates: once the person changes one, the list keeps
+  // the requests registered from "Data Inicial" to "Data Final".
   Label3 = MakeLabel(this, gpbFiltragem, "Label3", "Data Inicial", 510, 20);
-  Label3->SetEnabled(false);
   dtpDtInicial = Make<ui::TDateTimePicker>(this, gpbFiltragem, "dtpDtInicial", 510, 38, 110, 23);
-  dtpDtInicial->SetEnabled(false);
   Label4 = MakeLabel(this, gpbFiltragem, "Label4", "Data Final", 630, 20);
-  Label4->SetEnabled(false);
   dtpDtFinal = Make<ui::TDateTimePicker>(this, gpbFiltragem, "dtpDtFinal", 630, 38, 110, 23);
-  dtpDtFinal->SetEnabled(false);
   btnBuscar = MakeButton(this, gpbFiltragem, "btnBuscar", "Buscar", 752, 33, 105, 30);
   btnBuscar->SetVisible(false);
 
@@ -84,7 +85,9 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
   dbgTarefas->SetReadOnly(true);
   dbgTarefas->SetOptions((dbgTarefas->Options() & ~ui::dgEditing) | ui::dgRowSelect |
                          ui::dgAlwaysShowSelection);
+  // The due date and its mark come right after the registration date.
   const std::pair<const char*, int> columns[] = {{"ID_SOLICITACAO", 80}, {"DATA_SOLICITACAO", 115},
+                                                 {"PRAZO_RESPOSTA", 80}, {"ALERTA_PRAZO", 110},
                                                  {"SOLICITACAO", 200},   {"NOME_USUARIO", 200},
                                                  {"NOME_SITUACAO", 200}, {"NOME_TIPO", 200},
                                                  {"NOME_UNIDADE", 200},  {"PROTOCOLO", 95}};
@@ -95,6 +98,8 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
     c->Title().Caption = DM->qryLisSolicitacao->FieldByName(field).GetDisplayLabel();
   }
   dbgTarefas->SetDataSource(DM->dtsLisSolicitacao);
+  // A row whose deadline has passed or is near stands out (its mark says why).
+  dbgTarefas->OnRowColor = [this](int ARow) { return CorDoPrazo(ARow); };
   // The situations may change in another tab while the list is open.
   dtsFiltroSituacao = new db::TDataSource(this);
   dtsFiltroSituacao->SetName("dtsFiltroSituacao");
@@ -103,6 +108,8 @@ TfLisSolicitacoes::TfLisSolicitacoes(core::TComponent* AOwner) : vexlo::TVexloFo
   SpeedButton1->OnClick = [this](core::TComponent* Sender) { SpeedButton1Click(Sender); };
   cbbSituacao->OnChange = [this](core::TComponent* Sender) { cbbSituacaoChange(Sender); };
   edtPesquisa->OnChange = [this](core::TComponent* Sender) { edtPesquisaChange(Sender); };
+  dtpDtInicial->OnChange = [this](core::TComponent* Sender) { dtpDataChange(Sender); };
+  dtpDtFinal->OnChange = [this](core::TComponent* Sender) { dtpDataChange(Sender); };
   btnNovo->OnClick = [this](core::TComponent* Sender) { btnNovoClick(Sender); };
   btnAlterar->OnClick = [this](core::TComponent* Sender) { btnAlterarClick(Sender); };
   EnableAlign();
@@ -142,15 +149,18 @@ void TfLisSolicitacoes::PreencherSituacoes() {
   core::TStrings novas;
   novas.Add("Todos");
   for (const auto& s : salvas) novas.Add(s.second);
+  novas.Add(kFiltroVencidas);
   core::TStrings& items = cbbSituacao->Items();
   if (novas.Lines() == items.Lines()) return;
 
   int atual = cbbSituacao->ItemIndex();
   int64_t escolhida = atual > 0 && atual < items.Count() ? ChaveSituacao(items[atual]) : -1;
+  const bool vencidas = atual > 0 && atual < items.Count() && items[atual] == kFiltroVencidas;
   items.Assign(novas);
   int indice = atual < 0 ? -1 : 0;
   for (int i = 1; escolhida >= 0 && i < items.Count(); ++i)
     if (ChaveSituacao(items[i]) == escolhida) indice = i;
+  if (vencidas) indice = items.Count() - 1;
   cbbSituacao->SetItemIndex(indice);
   // The chosen situation is gone: the list follows the filter's "Todos".
   if (escolhida >= 0 && indice == 0) BuscarDados();
@@ -167,6 +177,7 @@ void TfLisSolicitacoes::AbaReexibida() {
 void TfLisSolicitacoes::AtualizarLista() {
   // Left as it is while the situations form edits one of them.
   RelerDados(DM->qrySituacao);
+  PreencherDatas();
   db::TQuery* list = DM->qryLisSolicitacao;
   const db::TValue atual = list->Active() && !list->IsEmpty()
                                ? list->FieldByName("ID_SOLICITACAO").Value()
@@ -182,11 +193,21 @@ void TfLisSolicitacoes::BuscarDados() {
   for (const std::string& line : SolicitacaoSelect("  ")) q->SQL().Add(line);
   q->SQL().Add("WHERE 1=1");
   int index = cbbSituacao->ItemIndex();
-  if (index > 0) {
+  if (index > 0 && index < cbbSituacao->Items().Count()) {
     // The key is the one written in the item's text: the situations' keys
     // need not run 1, 2, 3...
     int64_t key = ChaveSituacao(cbbSituacao->Items()[index]);
     if (key >= 0) q->SQL().Add("   AND SOL.ID_SITUACAO = " + std::to_string(key));
+    // Overdue: the deadline has passed in a situation that is not concluded.
+    if (cbbSituacao->Items()[index] == kFiltroVencidas) {
+      q->SQL().Add("   AND SOL.PRAZO_RESPOSTA < CURRENT_DATE");
+      q->SQL().Add("   AND COALESCE(SIT.CONCLUIDA, 0) = 0");
+    }
+  }
+  if (FDatasEscolhidas) {
+    // From the first moment of the initial day to the end of the final one.
+    q->SQL().Add("   AND SOL.DATA_SOLICITACAO >= '" + DataSQL(dtpDtInicial->Date()) + "'");
+    q->SQL().Add("   AND SOL.DATA_SOLICITACAO < '" + DataSQL(dtpDtFinal->Date() + 1) + "'");
   }
   q->SQL().Add("ORDER BY");
   q->SQL().Add("  SOL.DATA_SOLICITACAO");
@@ -205,12 +226,58 @@ void TfLisSolicitacoes::FiltrarDados() {
       if (c == '\'') quoted += '\'';
     }
     quoted += "'";
-    q->SetFilter("SOLICITACAO LIKE " + quoted);
+    // The summary, the full text and the answer are searched alike.
+    q->SetFilter("SOLICITACAO LIKE " + quoted + " OR DETALHAMENTO LIKE " + quoted +
+                 " OR RESPOSTA LIKE " + quoted);
     q->SetFiltered(true);
   } else {
     q->SetFilter("");
     q->SetFiltered(false);
   }
+}
+
+void TfLisSolicitacoes::PreencherDatas() {
+  // Until the person picks dates they show the span of every request and
+  // filter nothing.
+  if (FDatasEscolhidas) return;
+  db::TQuery q;
+  q.SetConnection(DM->conBD);
+  q.SQL().SetText("SELECT MIN(DATA_SOLICITACAO) FROM SOLICITACAO");
+  q.Open();
+  const db::TDateTime hoje = std::floor(db::Now());
+  const db::TDateTime inicio = q.Fields(0).IsNull() ? hoje : std::floor(q.Fields(0).AsDateTime());
+  FAjustandoDatas = true;
+  struct TFim {
+    bool& Flag;
+    ~TFim() { Flag = false; }
+  } fim{FAjustandoDatas};
+  dtpDtInicial->SetDate(inicio);
+  dtpDtFinal->SetDate(std::max(hoje, inicio));
+}
+
+void TfLisSolicitacoes::dtpDataChange(core::TComponent*) {
+  if (FAjustandoDatas) return;
+  FDatasEscolhidas = true;
+  BuscarDados();
+}
+
+ui::TColor TfLisSolicitacoes::CorDoPrazo(int ARow) const {
+  const std::vector<ui::TColumn*> colunas = dbgTarefas->VisibleColumns();
+  for (size_t c = 0; c < colunas.size(); ++c) {
+    if (colunas[c]->FieldName() != "ALERTA_PRAZO") continue;
+    const std::string alerta = dbgTarefas->CellText(ARow, static_cast<int>(c));
+    if (alerta.empty()) return ui::clNone;
+    return alerta == kAlertaVencida ? kCorVencida : kCorAVencer;
+  }
+  return ui::clNone;
+}
+
+std::string DataSQL(db::TDateTime ADate) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  db::DecodeDateTime(ADate, year, month, day, hour, minute, second, ms);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
 }
 
 void TfLisSolicitacoes::cbbSituacaoChange(core::TComponent*) {
@@ -231,6 +298,7 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
       fSolicitacao = nullptr;
       if (form) form->Free();
       DM->qrySolicitacao->Close();
+      DM->qryTramitacao->Close();
     }
   } cleanup;
   q->ParamByName("P_ID_SOLICITACAO").SetAsLargeInt(AIdSolicitacao);
@@ -241,6 +309,7 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
     q->Edit();
   // The types, units, situations and persons to choose from, as they are now.
   RelerListas(*fSolicitacao);
+  fSolicitacao->PrepararAtendimento();
   fSolicitacao->CarregarFotos();
   fSolicitacao->ShowModal();
   // Someone else changed the request meanwhile: the list shows it as it is now.
@@ -295,6 +364,20 @@ void TfLisSolicitacoes::ExportVexlo() {
   barra->Items().Add().VCLObj(btnAlterar, "btn-outline-primary tamblo-botao");
   auto lista = items.Add().Row("row", false, "", "", "");
   lista->Items().Add().VCLObj(dbgTarefas, "");
+}
+
+void TfLisSolicitacoes::InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) {
+  vexlo::TVexloForm::InitControlsVexlo(AOrvaneControl);
+  if (!AOrvaneControl || AOrvaneControl->GetVCLComponent() != dbgTarefas) return;
+  auto* grade = dynamic_cast<orvane::IOrvaneDBGrid*>(AOrvaneControl);
+  if (!grade) return;
+  // The deadline's mark as a coloured badge: red once passed, amber when near.
+  for (const auto& coluna : grade->Columns().GetColumns()) {
+    if (coluna->GetDataField() != "ALERTA_PRAZO") continue;
+    coluna->SetDataFieldModel(orvane::TOrvaneFieldModel::OrvaneFieldModelHTML);
+    coluna->SetHTML(std::string("${value ? `<span class=\"badge ${value == '") + kAlertaVencida +
+                    "' ? 'bg-danger' : 'bg-warning text-dark'}\">${value}</span>` : ''}");
+  }
 }
 
 }  // namespace app

@@ -48,10 +48,11 @@ class TfLisSolicitacoes : public vexlo::TVexloForm, public tabhost::IAbaReexibid
   void PreencherSituacoes();
   // The tab in front again: the list is read again, as when shown.
   void AbaReexibida() override;
-  // Rebuilds the list's SQL for the chosen situation, reopens it and applies
-  // the text filter.
+  // Rebuilds the list's SQL for the chosen situation (or the overdue ones)
+  // and the chosen dates, reopens it and applies the text filter.
   void BuscarDados();
-  // Filters the fetched rows by the search text (a LIKE on the description).
+  // Filters the fetched rows by the search text (a LIKE on the description,
+  // the full text and the answer).
   void FiltrarDados();
   void cbbSituacaoChange(core::TComponent* Sender);
   void edtPesquisaChange(core::TComponent* Sender);
@@ -59,8 +60,19 @@ class TfLisSolicitacoes : public vexlo::TVexloForm, public tabhost::IAbaReexibid
   void btnAlterarClick(core::TComponent* Sender);
   void SpeedButton1Click(core::TComponent* Sender);
 
+  // Sets the date filter's pickers to the span of the requests while the
+  // person has not chosen dates.
+  void PreencherDatas();
+  // A date chosen: from now on the list keeps the requests registered
+  // between the two dates.
+  void dtpDataChange(core::TComponent* Sender);
+  // The background of a row of the list by its deadline's mark.
+  ui::TColor CorDoPrazo(int ARow) const;
+
   // The web page: the filters, the toolbar and the list.
   void ExportVexlo() override;
+  // The deadline's mark shown as a coloured badge.
+  void InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) override;
 
  private:
   // Opens the request form on the request with this key (0: a new one).
@@ -71,7 +83,21 @@ class TfLisSolicitacoes : public vexlo::TVexloForm, public tabhost::IAbaReexibid
   // The situations (the filter's source) and the list read again, the list
   // staying on its current request while that is still listed.
   void AtualizarLista();
+  bool FDatasEscolhidas = false;
+  bool FAjustandoDatas = false;
 };
+
+// The situation filter's last choice: the requests whose deadline has
+// passed in a situation that is not concluded.
+inline constexpr const char* kFiltroVencidas = "Vencidas";
+// The mark of a passed deadline (the database writes it).
+inline constexpr const char* kAlertaVencida = "Vencida";
+// Row backgrounds: a passed deadline (light red), a near one (light amber).
+inline constexpr ui::TColor kCorVencida = 0xDAD7F8;
+inline constexpr ui::TColor kCorAVencer = 0xCDF3FF;
+
+// A date as an SQL literal ('yyyy-mm-dd' without the quotes).
+std::string DataSQL(db::TDateTime ADate);
 
 // The situation key written at the start of a list item ("3 - Concluída"),
 // or -1 when the text does not start with one.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "app/uComprovante.h"
 #include "app/uConta.h"
@@ -108,12 +109,72 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
       if (AButton == ui::mbLeft && !(Vexlo() && Vexlo()->OrvaneSession())) FotoClick(i);
     };
   }
+  // The ombudsman's work: a column beside the request, the history below.
+  SetClientWidth(1000);
+  SetClientHeight(730);
+  pnlTituloTela->SetWidth(1000);
+  gpbAtendimento = Make<ui::TGroupBox>(this, pnlDados, "gpbAtendimento", 612, 4, 376, 486);
+  gpbAtendimento->SetCaption("Atendimento");
+  lblIdentificacao = MakeLabel(this, gpbAtendimento, "lblIdentificacao", "Identificação", 12, 20);
+  cbbIdentificacao =
+      Make<ui::TDBComboBox>(this, gpbAtendimento, "cbbIdentificacao", 12, 38, 170, 23);
+  cbbIdentificacao->SetStyle(ui::csDropDownList);
+  for (const char* i : {kIdentificada, kSigilosa, kAnonima}) cbbIdentificacao->Items().Add(i);
+  cbbIdentificacao->SetDataSource(src);
+  cbbIdentificacao->SetDataField("IDENTIFICACAO");
+  edtUsuarioSigiloso = Make<ui::TEdit>(this, pnlDados, "edtUsuarioSigiloso", 16, 170, 457, 23);
+  edtUsuarioSigiloso->SetText(kNomeSigiloso);
+  edtUsuarioSigiloso->SetReadOnly(true);
+  edtUsuarioSigiloso->SetColor(ui::clBtnFace);
+  edtUsuarioSigiloso->SetVisible(false);
+  lblPrazo = MakeLabel(this, gpbAtendimento, "lblPrazo", "Prazo de resposta", 196, 20);
+  edtPrazo = MakeDBEdit(this, gpbAtendimento, "edtPrazo", src, "PRAZO_RESPOSTA", 196, 38, 80);
+  MakeKeyReadOnly(edtPrazo);
+  edtAlertaPrazo =
+      MakeDBEdit(this, gpbAtendimento, "edtAlertaPrazo", src, "ALERTA_PRAZO", 280, 38, 84);
+  MakeKeyReadOnly(edtAlertaPrazo);
+  lblJustificativa =
+      MakeLabel(this, gpbAtendimento, "lblJustificativa", "Justificativa da prorrogação", 12, 68);
+  memJustificativa = Make<ui::TDBMemo>(this, gpbAtendimento, "memJustificativa", 12, 86, 352, 46);
+  memJustificativa->SetDataSource(src);
+  memJustificativa->SetDataField("JUSTIFICATIVA_PRORROGACAO");
+  btnProrrogar =
+      MakeButton(this, gpbAtendimento, "btnProrrogar", "Prorrogar prazo", 12, 136, 130, 30);
+  lblDetalhamento = MakeLabel(this, gpbAtendimento, "lblDetalhamento", "Detalhamento", 12, 172);
+  memDetalhamento = Make<ui::TDBMemo>(this, gpbAtendimento, "memDetalhamento", 12, 190, 352, 90);
+  memDetalhamento->SetDataSource(src);
+  memDetalhamento->SetDataField("DETALHAMENTO");
+  lblResposta = MakeLabel(this, gpbAtendimento, "lblResposta", "Resposta ao cidadão", 12, 286);
+  memResposta = Make<ui::TDBMemo>(this, gpbAtendimento, "memResposta", 12, 304, 352, 90);
+  memResposta->SetDataSource(src);
+  memResposta->SetDataField("RESPOSTA");
+  lblNota = MakeLabel(this, gpbAtendimento, "lblNota", "Observação para a tramitação", 12, 400);
+  edtNota = MakeDBEdit(this, gpbAtendimento, "edtNota", src, "NOTA_TRAMITACAO", 12, 418, 352);
+  lblTramitacao = MakeLabel(this, pnlDados, "lblTramitacao", "Tramitação", 16, 496);
+  lblTramitacao->Font().SetStyle(ui::fsBold);
+  dbgTramitacao = Make<ui::TDBGrid>(this, pnlDados, "dbgTramitacao", 16, 514, 972, 170);
+  dbgTramitacao->SetReadOnly(true);
+  dbgTramitacao->SetOptions((dbgTramitacao->Options() & ~ui::dgEditing) | ui::dgRowSelect);
+  const std::pair<const char*, int> historico[] = {{"DATA_HORA", 120},  {"EVENTO", 100},
+                                                   {"DE", 150},         {"PARA", 150},
+                                                   {"NOME_CONTA", 150}, {"NOTA", 250}};
+  for (auto [field, width] : historico) {
+    ui::TColumn* c = dbgTramitacao->Columns().Add();
+    c->SetFieldName(field);
+    c->SetWidth(width);
+    c->Title().Caption = DM->qryTramitacao->FieldByName(field).GetDisplayLabel();
+  }
+  dbgTramitacao->SetDataSource(DM->dtsTramitacao);
+  btnProrrogar->OnClick = [this](core::TComponent* Sender) { btnProrrogarClick(Sender); };
+  cbbIdentificacao->OnChange = [this](core::TComponent* Sender) { cbbIdentificacaoChange(Sender); };
 
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
-  // Usuário, Tipo; then the buttons.
-  ui::TWinControl* order[] = {DBEdit1,           DBEdit2,           DBEdit3,   DBLookupComboBox1,
-                              DBLookupComboBox3, DBLookupComboBox4, GroupBox1, DBLookupComboBox2,
-                              btnSalvar,         btnCancelar};
+  // Usuário, Tipo; then the buttons; then the ombudsman's column.
+  ui::TWinControl* order[] = {
+      DBEdit1,           DBEdit2,          DBEdit3,           DBLookupComboBox1, DBLookupComboBox3,
+      DBLookupComboBox4, GroupBox1,        DBLookupComboBox2, btnSalvar,         btnCancelar,
+      cbbIdentificacao,  memJustificativa, btnProrrogar,      memDetalhamento,   memResposta,
+      edtNota,           dbgTramitacao};
   for (int i = 0; i < static_cast<int>(std::size(order)); ++i) order[i]->SetTabOrder(i);
   btnNovaPessoa->SetTabOrder(DBLookupComboBox4->TabOrder() + 1);
   btnComprovante->SetTabOrder(btnCancelar->TabOrder() + 1);
@@ -169,7 +230,8 @@ void TfSolicitacao::Salvar() {
                                                           {"ID_TIPO", "Tipo"},
                                                           {"ID_UNIDADE", "Unidade"}};
   for (auto [field, label] : required)
-    if (q->FieldByName(field).AsString().empty())
+    if (q->FieldByName(field).AsString().empty() &&
+        (std::string_view(field) != "ID_USUARIO" || PessoaExigida()))
       throw db::EDatabaseError(std::string("Campo '") + label + "' deve ter um valor");
   ExigirPessoaAtiva();
   try {
@@ -385,6 +447,78 @@ void TfSolicitacao::GravarFotos(int64_t AIdSolicitacao) {
   q.ExecSQL();
 }
 
+bool TfSolicitacao::PessoaExigida() const {
+  // An anonymous request names nobody; a withheld person stays as stored.
+  return DM->qrySolicitacao->FieldByName("IDENTIFICACAO").AsString() != kAnonima && !FPessoaRetida;
+}
+
+void TfSolicitacao::PrepararAtendimento() {
+  db::TQuery* q = DM->qrySolicitacao;
+  const int64_t id =
+      q->State() == db::TDataSetState::dsInsert ? 0 : q->FieldByName("ID_SOLICITACAO").AsLargeInt();
+  // The database gives no person for a confidential request this account
+  // may not see.
+  FPessoaRetida = q->FieldByName("IDENTIFICACAO").AsString() == kSigilosa &&
+                  q->FieldByName("ID_USUARIO").IsNull();
+  // A person withheld by the database is neither shown nor written back.
+  q->FieldByName("ID_USUARIO").ProviderFlags =
+      FPessoaRetida ? 0 : db::TProviderFlags(db::pfInUpdate);
+  DBLookupComboBox4->SetVisible(!FPessoaRetida);
+  edtUsuarioSigiloso->SetVisible(FPessoaRetida);
+  cbbIdentificacao->SetEnabled(!FPessoaRetida);
+  // Whoever is shown a confidential requester leaves a trace in the history.
+  if (id > 0 && !FPessoaRetida && q->FieldByName("IDENTIFICACAO").AsString() == kSigilosa) {
+    db::TQuery acesso;
+    acesso.SetConnection(DM->conBD);
+    acesso.SQL().SetText(
+        "INSERT INTO TRAMITACAO (ID_SOLICITACAO, EVENTO) VALUES (:P_ID_SOLICITACAO, '" +
+        std::string(kEventoAcessoSigiloso) + "')");
+    acesso.ParamByName("P_ID_SOLICITACAO").SetAsLargeInt(id);
+    acesso.ExecSQL();
+  }
+  db::TQuery* historico = DM->qryTramitacao;
+  historico->Close();
+  historico->ParamByName("P_ID_SOLICITACAO").SetAsLargeInt(id);
+  historico->Open();
+  // One extension, on a request already registered.
+  const bool prorrogada = q->FieldByName("PRORROGADA").AsInteger() == 1;
+  memJustificativa->SetReadOnly(prorrogada || id == 0);
+  btnProrrogar->SetEnabled(!prorrogada && id > 0);
+}
+
+void TfSolicitacao::btnProrrogarClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
+  db::TQuery* q = DM->qrySolicitacao;
+  if (!IsEditing(q) || q->State() == db::TDataSetState::dsInsert) {
+    ShowMessage("Grave a solicitação antes de prorrogar o prazo.");
+    core::Abort();
+  }
+  if (q->FieldByName("PRORROGADA").AsInteger() == 1) {
+    ShowMessage("O prazo desta solicitação já foi prorrogado uma vez.");
+    core::Abort();
+  }
+  q->UpdateRecord();
+  const std::string justificativa = q->FieldByName("JUSTIFICATIVA_PRORROGACAO").AsString();
+  if (justificativa.find_first_not_of(" \t\r\n") == std::string::npos) {
+    ShowMessage("Informe a justificativa da prorrogação.");
+    memJustificativa->SetFocus();
+    core::Abort();
+  }
+  q->FieldByName("PRORROGADA").SetValue(int64_t{1});
+  // Shown at once; the database computes the one it keeps.
+  db::TField& prazo = q->FieldByName("PRAZO_RESPOSTA");
+  if (!prazo.IsNull()) prazo.SetAsDateTime(prazo.AsDateTime() + kDiasProrrogacao);
+  memJustificativa->SetReadOnly(true);
+  btnProrrogar->SetEnabled(false);
+}
+
+void TfSolicitacao::cbbIdentificacaoChange(core::TComponent*) {
+  db::TQuery* q = DM->qrySolicitacao;
+  if (!IsEditing(q)) return;
+  // The choice reaches the field when the list is left; the person goes now.
+  if (cbbIdentificacao->Text() == kAnonima && !FPessoaRetida) q->FieldByName("ID_USUARIO").Clear();
+}
+
 void TfSolicitacao::btnCancelarClick(core::TComponent*) {
   if (IsEditing(DM->qrySolicitacao)) DM->qrySolicitacao->Cancel();
   SetModalResult(ui::mrCancel);
@@ -406,6 +540,28 @@ void TfSolicitacao::ExportVexlo() {
                        {Label7, DBLookupComboBox4, "col-12 col-sm-8"},
                        {nullptr, btnNovaPessoa, "col-12 col-sm-4 d-flex align-items-end"},
                        {Label8, DBEdit4, "col-12 col-sm-4"}});
+  // The ombudsman's work: who brought it, the deadline, the texts, the note
+  // and the history.
+  vexlo::TVexloItems& items = Vexlo()->Items();
+  auto atendimento = items.Add().Row("row g-2 mt-1 tamblo-atendimento", false, "", "", "");
+  const std::tuple<ui::TControl*, ui::TControl*, const char*> campos[] = {
+      {nullptr, edtUsuarioSigiloso, "col-12"},
+      {lblIdentificacao, cbbIdentificacao, "col-12 col-sm-4"},
+      {lblPrazo, edtPrazo, "col-6 col-sm-4"},
+      {nullptr, edtAlertaPrazo, "col-6 col-sm-4 align-self-end"},
+      {lblJustificativa, memJustificativa, "col-12 col-sm-9"},
+      {nullptr, btnProrrogar, "col-12 col-sm-3 align-self-end"},
+      {lblDetalhamento, memDetalhamento, "col-12"},
+      {lblResposta, memResposta, "col-12"},
+      {lblNota, edtNota, "col-12"}};
+  for (const auto& [rotulo, campo, colunas] : campos) {
+    auto par = atendimento->Items().Add().HTMLDIV(colunas, "", "", "");
+    if (rotulo) par->Items().Add().VCLObj(rotulo, "form-label mb-1 d-block");
+    par->Items().Add().VCLObj(campo, campo == btnProrrogar ? "btn-outline-warning w-100" : "");
+  }
+  auto historico = items.Add().HTMLDIV("mt-3 tamblo-tramitacao", "", "", "");
+  historico->Items().Add().VCLObj(lblTramitacao, "fw-bold mb-1 d-block");
+  historico->Items().Add().VCLObj(dbgTramitacao, "");
   auto botoes = Vexlo()->Items().Add().HTMLDIV("d-flex flex-wrap gap-2 mt-3", "", "", "");
   botoes->Items().Add().VCLObj(btnSalvar, "btn-success tamblo-botao");
   botoes->Items().Add().VCLObj(btnCancelar, "btn-outline-secondary tamblo-botao");

@@ -11,6 +11,7 @@
 #include "app/uFormBuilder.h"
 #include "app/uSessionGlobal.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DBGrids.h"
 #include "vexlo/Vexlo.Forms.h"
 
 namespace app {
@@ -61,6 +62,29 @@ class TfSolicitacao : public vexlo::TVexloForm {
   ui::TButton* btnAdicionarFoto;
   ui::TOpenDialog* odlFoto;
 
+  // The ombudsman's work on the request: who brought it, the deadline and
+  // its one extension, the full text, the answer, the note a change takes
+  // into the history, and the history ("Tramitação").
+  ui::TGroupBox* gpbAtendimento;
+  ui::TLabel* lblIdentificacao;
+  ui::TDBComboBox* cbbIdentificacao;
+  // Stands where the person is when the account may not see it.
+  ui::TEdit* edtUsuarioSigiloso;
+  ui::TLabel* lblPrazo;
+  ui::TDBEdit* edtPrazo;
+  ui::TDBEdit* edtAlertaPrazo;
+  ui::TLabel* lblJustificativa;
+  ui::TDBMemo* memJustificativa;
+  ui::TButton* btnProrrogar;
+  ui::TLabel* lblDetalhamento;
+  ui::TDBMemo* memDetalhamento;
+  ui::TLabel* lblResposta;
+  ui::TDBMemo* memResposta;
+  ui::TLabel* lblNota;
+  ui::TDBEdit* edtNota;
+  ui::TLabel* lblTramitacao;
+  ui::TDBGrid* dbgTramitacao;
+
   // Called with the key of a request once it is stored.
   std::function<void(int64_t AIdSolicitacao)> OnSalvo;
   // True once a save of this run was refused because someone else changed
@@ -87,6 +111,17 @@ class TfSolicitacao : public vexlo::TVexloForm {
   void FotoClick(int AIndice);
   // The photos as the boxes show them (encoded bytes, first ones filled).
   const std::array<std::string, kFotosPorSolicitacao>& Fotos() const { return FFotos; }
+  // Extends the deadline once by 30 days; needs the justification.
+  void btnProrrogarClick(core::TComponent* Sender);
+  // Anônima names nobody: the person goes.
+  void cbbIdentificacaoChange(core::TComponent* Sender);
+  // Before the run, on the request the single-request dataset holds: reads
+  // its history, hides a person the account may not see, records that a
+  // confidential requester was shown, and sets what may still change.
+  void PrepararAtendimento();
+  // True when the database withheld the person of this confidential request
+  // from the current account (set by PrepararAtendimento).
+  bool PessoaOculta() const { return FPessoaRetida; }
   // "Sair" or the window's close: a request left with changes is saved,
   // dropped or keeps the form open.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);
@@ -98,6 +133,9 @@ class TfSolicitacao : public vexlo::TVexloForm {
  private:
   // Completes, checks and posts the request, then tells OnSalvo.
   void Salvar();
+  // The person is required unless the request is anonymous or its person
+  // was withheld (and so stays as stored).
+  bool PessoaExigida() const;
   bool FAlteradoPorOutro = false;
   // Refuses a deactivated person for a new request or as a new choice.
   void ExigirPessoaAtiva();
@@ -109,6 +147,7 @@ class TfSolicitacao : public vexlo::TVexloForm {
   void MostrarFotos();
   // Replaces the stored photos of the request by FFotos, all at once.
   void GravarFotos(int64_t AIdSolicitacao);
+  bool FPessoaRetida = false;
 };
 
 // The request form while it is shown; nil otherwise.

@@ -11,7 +11,7 @@ class TConnection;
 namespace app {
 
 // The newest migration in db/migrations.
-inline constexpr int kVersaoBanco = 3;
+inline constexpr int kVersaoBanco = 4;
 
 // Throws db::EDatabaseError, saying how to upgrade, when the database of
 // ACon (connected) is older than kVersaoBanco. Each database is asked once

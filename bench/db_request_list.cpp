@@ -4,6 +4,9 @@
 // fetching the same query over the same connection kind; then reading the
 // rows by record number (without the cursor, while a record is being edited):
 // every value of every row, and grid-style rows JSON of 5,000 and of all rows.
+// Then the list as the application reads it now, with the due dates, their
+// marks and the confidential persons (the request list's own SQL), opened
+// whole and filtered to "Vencidas", each against isql-fb.
 //   bench_db_request_list [N]        (default 100000)
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/uDM.h"
 #include "platform/db/FireBird.h"
 
 namespace {
@@ -247,6 +251,44 @@ int main(int argc, char** argv) {
               rowsAllStreamed * 1000, streamedAll / 1048576.0);
   std::printf("cursor and edit state kept:    %s\n", stayed ? "yes" : "NO");
   q.Close();
+
+  // The list with its deadlines: every row, then "Vencidas", as the list
+  // builds its SQL.
+  auto listaSQL = [](bool AVencidas) {
+    std::string sql;
+    for (const std::string& line : app::SolicitacaoSelect("  ")) sql += line + "\n";
+    sql += "WHERE 1=1\n";
+    if (AVencidas)
+      sql += "   AND SOL.PRAZO_RESPOSTA < CURRENT_DATE\n   AND COALESCE(SIT.CONCLUIDA, 0) = 0\n";
+    return sql + "ORDER BY\n  SOL.DATA_SOLICITACAO\n";
+  };
+  for (bool vencidas : {false, true}) {
+    db::TQuery lista;
+    lista.SetConnection(&con);
+    lista.SQL().SetText(listaSQL(vencidas));
+    long before = RssKb();
+    t0 = std::chrono::steady_clock::now();
+    lista.Open();
+    double opened = Seconds(t0);
+    long after = RssKb();
+    size_t marcadas = 0;
+    const db::TField& alerta = lista.FieldByName("ALERTA_PRAZO");
+    for (int rec = 1; rec <= lista.RecordCount(); ++rec)
+      marcadas += !db::IsNullValue(lista.RowValue(rec, alerta));
+    {
+      std::ofstream f(sqlFile);
+      f << listaSQL(vencidas) << ";\n";
+    }
+    t0 = std::chrono::steady_clock::now();
+    Run("isql-fb -q -user SYSDBA -password plumtree7 127.0.0.1/3050:" + path + " -i " + sqlFile +
+        " >/dev/null");
+    double byIsql = Seconds(t0);
+    std::remove(sqlFile.c_str());
+    std::printf("%s (%d rows, %zu marked): %8.1f ms   isql-fb %8.1f ms (%.2f)   %.1f MB\n",
+                vencidas ? "list \"Vencidas\" with due dates" : "list with due dates and marks",
+                lista.RecordCount(), marcadas, opened * 1000, byIsql * 1000, opened / byIsql,
+                (after - before) / 1024.0);
+  }
   con.Close();
   std::remove(path.c_str());
   return 0;

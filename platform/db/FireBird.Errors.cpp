@@ -100,6 +100,16 @@ std::string KeyColumn(const std::vector<TEntry>& AEntries) {
 
 TFault MapFault(const IStatus* AStatus, const TLabelOf& ALabelOf) {
   const std::vector<TEntry> e = Entries(AStatus);
+  // A rule of the database (a trigger raising an exception with its own
+  // text): the vector holds the exception's name, then its message.
+  if (auto except =
+          std::find_if(e.begin(), e.end(), [](const TEntry& x) { return x.Code == isc_except; });
+      except != e.end()) {
+    std::vector<std::string> texts;
+    for (auto it = except + 1; it != e.end() && it->Code == isc_random; ++it)
+      texts.insert(texts.end(), it->Texts.begin(), it->Texts.end());
+    if (texts.size() >= 2 && !texts[1].empty()) return {TFaultKind::RuleRefused, texts[1]};
+  }
   if (HasAny(e, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_net_connect_err,
                  isc_net_connect_listen_err, isc_net_event_connect_err, isc_net_lookup_err,
                  isc_conn_lost, isc_lost_db_connection, isc_att_shutdown, isc_shutdown,

@@ -22,6 +22,7 @@ enum class TFaultKind {
   LoginRefused,      // the server refused the account
   NoPermission,      // the account lacks a right (GRANT)
   UnknownName,       // the statement names a column or table that does not exist
+  RuleRefused,       // a trigger of the database refused the change with its own message
   Other,
 };
 

@@ -135,6 +135,11 @@ class TDBGrid : public TCustomControl {
   // Re-reads the rows from the dataset.
   void RefreshRows();
 
+  // The background of a row as shown (0-based, as CellText counts them), or
+  // clNone for the default: a row can stand out by what it holds.
+  std::function<TColor(int ARow)> OnRowColor;
+  TColor RowColor(int ARow) const { return OnRowColor ? OnRowColor(ARow) : clNone; }
+
   TDBGridClickEvent OnCellClick;
   TDBGridClickEvent OnTitleClick;
   TNotifyEvent OnColEnter;

@@ -73,8 +73,8 @@ TEST_P(DataModuleTest, FieldsLabelsAndUpdateFlags) {
        {"ID_PREFEITURA", "NOME_PREFEITURA", "LOGO_PREFEITURA"},
        {"Id Prefeitura", "Nome Prefeitura", "Logo Prefeitura"}},
       {dm->qrySituacao,
-       {"ID_SITUACAO", "NOME_SITUACAO", "LOGO_SITUACAO", "COR_SITUACAO"},
-       {"Id Situacao", "Situação", "Ícone Situação", "Cor Situação"}},
+       {"ID_SITUACAO", "NOME_SITUACAO", "LOGO_SITUACAO", "COR_SITUACAO", "CONCLUIDA"},
+       {"Id Situacao", "Situação", "Ícone Situação", "Cor Situação", "Concluída"}},
       {dm->qryTipoSolicitacao,
        {"ID_TIPO", "NOME_TIPO", "LOGO_SITUACAO", "COR_SITUACAO"},
        {"Id Tipo", "Tipo de Solicitação", "Ícone", "Cor"}},
@@ -85,11 +85,34 @@ TEST_P(DataModuleTest, FieldsLabelsAndUpdateFlags) {
        {"ID_TIPO_UNIDADE", "TIPO_UNIDADE"},
        {"Id Tipo Unidade", "Tipo de Unidade"}},
       {dm->qryLisSolicitacao,
-       {"ID_SOLICITACAO", "DATA_SOLICITACAO", "SOLICITACAO", "ID_USUARIO", "ID_PREFEITURA",
-        "ID_SITUACAO", "ID_TIPO", "ID_UNIDADE", "NOME_USUARIO", "NOME_SITUACAO", "NOME_TIPO",
-        "NOME_UNIDADE", "PROTOCOLO"},
-       {"Controle", "Data Solicitação", "Descrição", "ID_USUARIO", "ID_PREFEITURA", "ID_SITUACAO",
-        "ID_TIPO", "ID_UNIDADE", "Usuário", "Situação", "Tipo", "Unidade", "Protocolo"}},
+       {"ID_SOLICITACAO",  "DATA_SOLICITACAO", "SOLICITACAO",
+        "ID_USUARIO",      "ID_PREFEITURA",    "ID_SITUACAO",
+        "ID_TIPO",         "ID_UNIDADE",       "NOME_USUARIO",
+        "NOME_SITUACAO",   "NOME_TIPO",        "NOME_UNIDADE",
+        "PROTOCOLO",       "DETALHAMENTO",     "RESPOSTA",
+        "IDENTIFICACAO",   "PRORROGADA",       "JUSTIFICATIVA_PRORROGACAO",
+        "NOTA_TRAMITACAO", "PRAZO_RESPOSTA",   "ALERTA_PRAZO"},
+       {"Controle",
+        "Data Solicitação",
+        "Descrição",
+        "ID_USUARIO",
+        "ID_PREFEITURA",
+        "ID_SITUACAO",
+        "ID_TIPO",
+        "ID_UNIDADE",
+        "Usuário",
+        "Situação",
+        "Tipo",
+        "Unidade",
+        "Protocolo",
+        "Detalhamento",
+        "Resposta ao cidadão",
+        "Identificação",
+        "Prorrogada",
+        "Justificativa da prorrogação",
+        "Observação",
+        "Prazo",
+        "Alerta"}},
   };
   for (auto& c : cases) {
     ASSERT_EQ(FieldNames(*c.q), c.fields) << c.q->Name();
@@ -100,31 +123,56 @@ TEST_P(DataModuleTest, FieldsLabelsAndUpdateFlags) {
     for (int i = 1; i < c.q->FieldCount(); ++i) {
       db::TField& f = c.q->Fields(i);
       EXPECT_FALSE(f.ProviderFlags & db::pfInKey) << f.FieldName();
-      // The four names of the joins and the protocol the database gives.
-      bool joined = c.q == dm->qryLisSolicitacao && i >= 8;
-      EXPECT_EQ(bool(f.ProviderFlags & db::pfInUpdate), !joined) << f.FieldName();
-      EXPECT_EQ(f.ReadOnly, joined) << f.FieldName();
+      // The four names of the joins, the protocol the database gives and the
+      // deadline's mark are only read;
+      // the due date is computed by the database and never written.
+      const std::string name = f.FieldName();
+      bool joined = c.q == dm->qryLisSolicitacao && ((i >= 8 && i <= 12) || name == "ALERTA_PRAZO");
+      bool computed = c.q == dm->qryLisSolicitacao && name == "PRAZO_RESPOSTA";
+      EXPECT_EQ(bool(f.ProviderFlags & db::pfInUpdate), !joined && !computed) << name;
+      EXPECT_EQ(f.ReadOnly, joined) << name;
     }
   }
   EXPECT_EQ(FieldNames(*dm->qrySolicitacao), FieldNames(*dm->qryLisSolicitacao));
-  EXPECT_EQ(dm->qrySolicitacao->SQL().Count(), 22);
-  EXPECT_EQ(dm->qrySolicitacao->SQL()[21], "  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
-  // Both read the same twenty first lines, line for line.
+  EXPECT_EQ(dm->qrySolicitacao->SQL().Count(), 30);
+  EXPECT_EQ(dm->qrySolicitacao->SQL()[29], "  SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
+  // Both read the same twenty-eight first lines, line for line. The person
+  // of a confidential request is read only for an account that may see it.
+  const std::string podeVer =
+      "EXISTS (SELECT 1 FROM CONTA CTA JOIN PERFIL PRF ON PRF.ID_PERFIL = CTA.ID_PERFIL "
+      "WHERE CTA.ID_CONTA = CAST(RDB$GET_CONTEXT('USER_SESSION', 'TAMBLO_ID_CONTA') AS BIGINT) "
+      "AND PRF.PODE_VER_SIGILOSAS = 1)";
   const std::vector<std::string> select = {
       "SELECT",
       "    SOL.ID_SOLICITACAO,",
       "    SOL.DATA_SOLICITACAO,",
       "    SOL.SOLICITACAO,",
-      "    SOL.ID_USUARIO,",
+      "    CASE WHEN SOL.IDENTIFICACAO <> 'Sigilosa' THEN SOL.ID_USUARIO WHEN " + podeVer +
+          " THEN SOL.ID_USUARIO END AS ID_USUARIO,",
       "    SOL.ID_PREFEITURA,",
       "    SOL.ID_SITUACAO,",
       "    SOL.ID_TIPO,",
       "    SOL.ID_UNIDADE,",
-      "    USU.NOME_USUARIO,",
+      "    CASE SOL.IDENTIFICACAO WHEN 'Identificada' THEN USU.NOME_USUARIO WHEN 'Anônima' THEN "
+      "'(anônima)' ELSE IIF(" +
+          podeVer + ", USU.NOME_USUARIO, '(sigiloso)') END AS NOME_USUARIO,",
       "    SIT.NOME_SITUACAO,",
       "    TPS.NOME_TIPO,",
       "    UNI.NOME_UNIDADE,",
-      "    SOL.PROTOCOLO",
+      "    SOL.PROTOCOLO,",
+      "    SOL.DETALHAMENTO,",
+      "    SOL.RESPOSTA,",
+      "    SOL.IDENTIFICACAO,",
+      "    SOL.PRORROGADA,",
+      "    SOL.JUSTIFICATIVA_PRORROGACAO,",
+      "    SOL.NOTA_TRAMITACAO,",
+      "    SOL.PRAZO_RESPOSTA,",
+      "    CASE WHEN COALESCE(SIT.CONCLUIDA, 0) = 1 THEN NULL WHEN SOL.PRAZO_RESPOSTA < "
+      "CURRENT_DATE "
+      "THEN 'Vencida' WHEN SOL.PRAZO_RESPOSTA = CURRENT_DATE THEN 'Vence hoje' WHEN "
+      "SOL.PRAZO_RESPOSTA = CURRENT_DATE + 1 THEN 'Vence amanhã' WHEN SOL.PRAZO_RESPOSTA <= "
+      "CURRENT_DATE + 5 THEN 'Vence em ' || CAST(SOL.PRAZO_RESPOSTA - CURRENT_DATE AS INTEGER) || "
+      "' dias' END AS ALERTA_PRAZO",
       "FROM",
       "  SOLICITACAO SOL",
       "  LEFT JOIN USUARIO          USU ON USU.ID_USUARIO  = SOL.ID_USUARIO",

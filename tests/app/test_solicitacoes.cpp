@@ -43,6 +43,13 @@ int Count(const TTestDatabase& ADatabase, const std::string& AWhere) {
   return std::stoi(ADatabase.Scalar("SELECT COUNT(*) FROM SOLICITACAO WHERE " + AWhere));
 }
 
+// The condition the list's search stands for: the text in the summary, the
+// full text or the answer (AText as it goes inside an SQL literal).
+std::string Searched(const std::string& AText) {
+  return "(SOLICITACAO LIKE '%" + AText + "%' OR DETALHAMENTO LIKE '%" + AText +
+         "%' OR RESPOSTA LIKE '%" + AText + "%')";
+}
+
 // Registers a request, finds it with the situation and the search field,
 // edits it and finds it again.
 void CreateFindAndEdit(AppFixture& app) {
@@ -128,13 +135,14 @@ TEST_F(RequestListTest, WindowSituationListAndGridColumns) {
   EXPECT_EQ(l->cbbSituacao->Width(), 145);
   EXPECT_EQ(l->cbbSituacao->Style(), ui::csDropDown);
   EXPECT_EQ(l->edtPesquisa->Width(), 331);
-  EXPECT_FALSE(l->dtpDtInicial->Enabled());
-  EXPECT_FALSE(l->dtpDtFinal->Enabled());
-  EXPECT_FALSE(l->Label3->Enabled());
+  // The registration dates filter the list.
+  EXPECT_TRUE(l->dtpDtInicial->Enabled());
+  EXPECT_TRUE(l->dtpDtFinal->Enabled());
+  EXPECT_TRUE(l->Label3->Enabled());
   EXPECT_FALSE(l->btnBuscar->Visible());
   EXPECT_EQ(l->cbbSituacao->Items().Lines(),
             (std::vector<std::string>{"Todos", "1 - Aberta", "2 - Em andamento", "3 - Concluída",
-                                      "4 - Cancelada"}));
+                                      "4 - Cancelada", "Vencidas"}));
   EXPECT_EQ(l->cbbSituacao->ItemIndex(), 0);
   EXPECT_EQ(DM->qrySituacao->RecNo(), 1);
 
@@ -143,11 +151,12 @@ TEST_F(RequestListTest, WindowSituationListAndGridColumns) {
     int width;
     std::string title;
   } columns[] = {{"ID_SOLICITACAO", 80, "Controle"}, {"DATA_SOLICITACAO", 115, "Data Solicitação"},
+                 {"PRAZO_RESPOSTA", 80, "Prazo"},    {"ALERTA_PRAZO", 110, "Alerta"},
                  {"SOLICITACAO", 200, "Descrição"},  {"NOME_USUARIO", 200, "Usuário"},
                  {"NOME_SITUACAO", 200, "Situação"}, {"NOME_TIPO", 200, "Tipo"},
                  {"NOME_UNIDADE", 200, "Unidade"},   {"PROTOCOLO", 95, "Protocolo"}};
-  ASSERT_EQ(l->dbgTarefas->Columns().Count(), 8);
-  for (int i = 0; i < 8; ++i) {
+  ASSERT_EQ(l->dbgTarefas->Columns().Count(), 10);
+  for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(l->dbgTarefas->Columns()[i]->FieldName(), columns[i].field);
     EXPECT_EQ(l->dbgTarefas->Columns()[i]->Width(), columns[i].width);
     EXPECT_EQ(l->dbgTarefas->Columns()[i]->Title().Caption, columns[i].title);
@@ -165,13 +174,13 @@ TEST_F(RequestListTest, TodosListsEveryRequestOldestFirst) {
   db::TQuery* q = DM->qryLisSolicitacao;
   EXPECT_EQ(q->RecordCount(), Count(app.Database, "1=1"));
   EXPECT_EQ(q->SQL()[q->SQL().Count() - 3], "WHERE 1=1");
-  // The rebuilt text, line for line: the single request's first twenty
-  // lines (their exact text is the data module's test's) with the columns
-  // indented by two blanks, then the list's condition and order.
+  // The rebuilt text, line for line: the single request's first
+  // twenty-eight lines (their exact text is the data module's test's) with
+  // the columns indented by two blanks, then the list's condition and order.
   const core::TStrings& one = DM->qrySolicitacao->SQL();
-  ASSERT_GE(one.Count(), 20);
+  ASSERT_GE(one.Count(), 28);
   std::vector<std::string> expected;
-  for (int i = 0; i < 20; ++i) expected.push_back(i >= 1 && i <= 13 ? one[i].substr(2) : one[i]);
+  for (int i = 0; i < 28; ++i) expected.push_back(i >= 1 && i <= 21 ? one[i].substr(2) : one[i]);
   expected.insert(expected.end(), {"WHERE 1=1", "ORDER BY", "  SOL.DATA_SOLICITACAO"});
   std::vector<std::string> lines;
   for (int i = 0; i < q->SQL().Count(); ++i) lines.push_back(q->SQL()[i]);
@@ -189,9 +198,10 @@ TEST_F(RequestListTest, SearchWithAnApostropheClearingAndSituationTogether) {
   int all = DM->qryLisSolicitacao->RecordCount();
   ui::TypeInto(*l->edtPesquisa, "d'agua");
   EXPECT_TRUE(AppFixture::Messages().empty());
-  EXPECT_EQ(DM->qryLisSolicitacao->Filter(), "SOLICITACAO LIKE '%d''agua%'");
-  EXPECT_EQ(DM->qryLisSolicitacao->RecordCount(),
-            Count(app.Database, "SOLICITACAO LIKE '%d''agua%'"));
+  EXPECT_EQ(DM->qryLisSolicitacao->Filter(),
+            "SOLICITACAO LIKE '%d''agua%' OR DETALHAMENTO LIKE '%d''agua%' OR RESPOSTA LIKE "
+            "'%d''agua%'");
+  EXPECT_EQ(DM->qryLisSolicitacao->RecordCount(), Count(app.Database, Searched("d''agua")));
   EXPECT_GE(DM->qryLisSolicitacao->RecordCount(), 1);
   // Clearing the field shows every row again.
   ui::TypeInto(*l->edtPesquisa, "");
@@ -202,11 +212,11 @@ TEST_F(RequestListTest, SearchWithAnApostropheClearingAndSituationTogether) {
   Pick(*l->cbbSituacao, "2 - Em andamento");
   EXPECT_EQ(DM->qryLisSolicitacao->SQL()[DM->qryLisSolicitacao->SQL().Count() - 3],
             "   AND SOL.ID_SITUACAO = 2");
-  int expected = Count(app.Database, "ID_SITUACAO = 2 AND SOLICITACAO LIKE '%Rua%'");
+  int expected = Count(app.Database, "ID_SITUACAO = 2 AND " + Searched("Rua"));
   EXPECT_GE(expected, 1);
   EXPECT_EQ(DM->qryLisSolicitacao->RecordCount(), expected);
   Pick(*l->cbbSituacao, "Todos");
-  EXPECT_EQ(DM->qryLisSolicitacao->RecordCount(), Count(app.Database, "SOLICITACAO LIKE '%Rua%'"));
+  EXPECT_EQ(DM->qryLisSolicitacao->RecordCount(), Count(app.Database, Searched("Rua")));
 }
 
 TEST_F(RequestListTest, CreatingFindingAndEditingARequest) {
@@ -405,7 +415,7 @@ TEST_F(RequestListTest, TheListAndTheRequestFormsListsAreReadWhenShown) {
   app.Database.Exec("INSERT INTO TIPO_SOLICITACAO (NOME_TIPO) VALUES ('Pedido de poda')");
   auto texts = [&] {
     std::vector<std::string> v;
-    for (int r = 0; r < l->dbgTarefas->RowCount(); ++r) v.push_back(l->dbgTarefas->CellText(r, 2));
+    for (int r = 0; r < l->dbgTarefas->RowCount(); ++r) v.push_back(l->dbgTarefas->CellText(r, 4));
     return v;
   };
   auto has = [](const std::vector<std::string>& AList, const std::string& AText) {
@@ -481,7 +491,12 @@ TEST(RequestListSituations, TheFilterFollowsTheSavedSituations) {
   sit->DBGrid1->SelectCellByUser(1, 1);
   ui::TypeInto(*sit->DBEdit2, "Em andamento SEM SALVAR");
   auto* l = app.Open<TfLisSolicitacoes>();
-  EXPECT_EQ(l->cbbSituacao->Items().Lines(), seed);
+  // The saved situations, then the choice of the overdue requests.
+  auto filtro = [](std::vector<std::string> AItems) {
+    AItems.push_back("Vencidas");
+    return AItems;
+  };
+  EXPECT_EQ(l->cbbSituacao->Items().Lines(), filtro(seed));
   Pick(*l->cbbSituacao, "2 - Em andamento");
   const std::vector<int64_t> emAndamento = Listed();
   ASSERT_FALSE(emAndamento.empty());
@@ -555,7 +570,7 @@ TEST(RequestListSituations, TheFilterFollowsTheSavedSituations) {
     std::vector<std::string> expected = c.items;
     for (std::string& item : expected)
       if (item.rfind("{key}", 0) == 0) item.replace(0, 5, key);
-    EXPECT_EQ(l->cbbSituacao->Items().Lines(), expected);
+    EXPECT_EQ(l->cbbSituacao->Items().Lines(), filtro(expected));
     EXPECT_EQ(l->cbbSituacao->Text(), c.chosen);
     EXPECT_EQ(Listed(), emAndamento);  // still filtered by the chosen situation
   }

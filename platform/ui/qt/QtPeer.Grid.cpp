@@ -2,6 +2,7 @@
 #include "platform/ui/qt/QtPeer.Grid.h"
 
 #include <QAbstractTableModel>
+#include <QBrush>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
@@ -63,6 +64,10 @@ class TGridItemModel : public QAbstractTableModel {
     if (!g || !AIndex.isValid()) return {};
     if (ARole == Qt::DisplayRole || ARole == Qt::EditRole)
       return Q(g->CellText(AIndex.row(), AIndex.column()));
+    if (ARole == Qt::BackgroundRole) {
+      TColor color = g->RowColor(AIndex.row());
+      return color == clNone ? QVariant() : QVariant(QBrush(ToQColor(color)));
+    }
     if (ARole == Qt::TextAlignmentRole && AIndex.column() < static_cast<int>(FAlign.size()))
       return static_cast<int>(FAlign[AIndex.column()] | Qt::AlignVCenter);
     return {};
