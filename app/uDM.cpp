@@ -108,8 +108,8 @@ void KeyField(db::TQuery* q, const std::string& name, const std::string& label) 
 }
 
 db::TField& DataField(db::TQuery* q, const std::string& name, TFieldType type,
-                      const std::string& label, bool required) {
-  db::TField& f = q->AddField(name, type, type == TFieldType::ftString ? 100 : 0);
+                      const std::string& label, bool required, int size = 100) {
+  db::TField& f = q->AddField(name, type, type == TFieldType::ftString ? size : 0);
   f.DisplayLabel = label;
   f.Required = required;
   f.ProviderFlags = db::pfInUpdate;
@@ -119,6 +119,15 @@ db::TField& DataField(db::TQuery* q, const std::string& name, TFieldType type,
 // A name read through a join: shown, never written.
 void JoinedField(db::TQuery* q, const std::string& name, const std::string& label) {
   db::TField& f = q->AddField(name, TFieldType::ftString, 100);
+  f.DisplayLabel = label;
+  f.ReadOnly = true;
+  f.ProviderFlags = 0;
+}
+
+// A column kept by the database or by other code: shown, never written.
+void ReadOnlyField(db::TQuery* q, const std::string& name, TFieldType type,
+                   const std::string& label) {
+  db::TField& f = q->AddField(name, type, type == TFieldType::ftString ? 200 : 0);
   f.DisplayLabel = label;
   f.ReadOnly = true;
   f.ProviderFlags = 0;
@@ -182,6 +191,9 @@ TDM::TDM(core::TComponent* AOwner)
   pair(qrySolicitacao, dtsSolicitacao, "Solicitacao");
   pair(qrySql, dtsSql, "Sql");
   pair(qryUsuario, dtsUsuario, "Usuario");
+  pair(qryConta, dtsConta, "Conta");
+  pair(qryPerfil, dtsPerfil, "Perfil");
+  pair(qryAcessoLog, dtsAcessoLog, "AcessoLog");
 
   SetSQL(qryPrefeitura, {"SELECT", "    ID_PREFEITURA,", "    NOME_PREFEITURA,",
                          "    LOGO_PREFEITURA", "FROM", "  PREFEITURA"});
@@ -243,6 +255,55 @@ TDM::TDM(core::TComponent* AOwner)
                       "ORDER BY", "  USU.NOME_USUARIO"});
   KeyField(qryUsuario, "ID_USUARIO", "Id Usuário");
   DataField(qryUsuario, "NOME_USUARIO", TFieldType::ftString, "Usuário", false);
+
+  // New accounts are made with their temporary password (uCadUsuarios), so
+  // this dataset only edits them; it never reads a password hash.
+  SetSQL(qryConta, {"SELECT", "  CON.ID_CONTA,", "  CON.LOGIN,", "  CON.NOME_COMPLETO,",
+                    "  CON.ATIVA,", "  CON.ID_PERFIL,", "  CON.TROCAR_SENHA,", "  CON.CRIADA_EM,",
+                    "  CON.ULTIMO_ACESSO", "FROM", "  CONTA CON", "ORDER BY", "  CON.LOGIN"});
+  KeyField(qryConta, "ID_CONTA", "Id Conta");
+  DataField(qryConta, "LOGIN", TFieldType::ftString, "Login", true, 60);
+  DataField(qryConta, "NOME_COMPLETO", TFieldType::ftString, "Nome Completo", true);
+  DataField(qryConta, "ATIVA", TFieldType::ftInteger, "Ativa", true);
+  DataField(qryConta, "ID_PERFIL", TFieldType::ftLargeint, "Perfil", true);
+  ReadOnlyField(qryConta, "TROCAR_SENHA", TFieldType::ftInteger, "Trocar senha");
+  ReadOnlyField(qryConta, "CRIADA_EM", TFieldType::ftDateTime, "Criada em");
+  ReadOnlyField(qryConta, "ULTIMO_ACESSO", TFieldType::ftDateTime, "Último acesso");
+  qryConta->OnNewRecord = [](db::TDataSet& DataSet) {
+    DataSet.FieldByName("ATIVA").SetAsInteger(1);
+  };
+
+  SetSQL(qryPerfil, {"SELECT", "  PER.*", "FROM", "  PERFIL PER", "ORDER BY", "  PER.ID_PERFIL"});
+  KeyField(qryPerfil, "ID_PERFIL", "Id Perfil");
+  DataField(qryPerfil, "NOME_PERFIL", TFieldType::ftString, "Nome do Perfil", true, 60);
+  for (const char* pode : {"PODE_CONTAS", "PODE_CADASTROS", "PODE_SOLICITACOES", "PODE_RELATORIOS",
+                           "PODE_VER_SIGILOSAS"})
+    DataField(qryPerfil, pode, TFieldType::ftInteger, "", true);
+  qryPerfil->OnNewRecord = [](db::TDataSet& DataSet) {
+    for (const char* pode : {"PODE_CONTAS", "PODE_CADASTROS", "PODE_SOLICITACOES",
+                             "PODE_RELATORIOS", "PODE_VER_SIGILOSAS"})
+      DataSet.FieldByName(pode).SetAsInteger(0);
+  };
+
+  SetSQL(qryAcessoLog,
+         {"SELECT FIRST " + std::to_string(kLinhasAcessoLog), "  LOG.ID_ACESSO,",
+          "  LOG.DATA_HORA,", "  LOG.EVENTO,", "  LOG.LOGIN,", "  LOG.ENDERECO,",
+          "  LOG.NO_SERVIDOR,", "  LOG.NAVEGADOR,", "  LOG.DETALHE", "FROM", "  ACESSO_LOG LOG",
+          "WHERE LOG.DATA_HORA >= :P_INICIO AND LOG.DATA_HORA < :P_FIM", "ORDER BY",
+          "  LOG.DATA_HORA DESC, LOG.ID_ACESSO DESC"});
+  KeyField(qryAcessoLog, "ID_ACESSO", "Id");
+  ReadOnlyField(qryAcessoLog, "DATA_HORA", TFieldType::ftDateTime, "Data e Hora");
+  ReadOnlyField(qryAcessoLog, "EVENTO", TFieldType::ftString, "Evento");
+  ReadOnlyField(qryAcessoLog, "LOGIN", TFieldType::ftString, "Login");
+  ReadOnlyField(qryAcessoLog, "ENDERECO", TFieldType::ftString, "Endereço");
+  ReadOnlyField(qryAcessoLog, "NO_SERVIDOR", TFieldType::ftString, "Servidor");
+  ReadOnlyField(qryAcessoLog, "NAVEGADOR", TFieldType::ftString, "Navegador");
+  ReadOnlyField(qryAcessoLog, "DETALHE", TFieldType::ftString, "Detalhe");
+  for (const char* name : {"P_INICIO", "P_FIM"}) {
+    db::TParam& limite = qryAcessoLog->ParamByName(name);
+    limite.DataType = TFieldType::ftDateTime;
+    limite.SetAsDateTime(db::Now());
+  }
 
   // Every attachment says whom it works for (nobody before login).
   conBD->SetSessionContext(kContextoConta, std::nullopt);

@@ -50,6 +50,16 @@ class TDM : public ui::TDataModule {
   // The persons a request can be registered for (the request form's list).
   db::TQuery* qryUsuario;
   db::TDataSource* dtsUsuario;
+  // Staff accounts (never their password hashes), profiles and the access
+  // log: opened only by the forms of a profile that may manage accounts.
+  db::TQuery* qryConta;
+  db::TDataSource* dtsConta;
+  db::TQuery* qryPerfil;
+  db::TDataSource* dtsPerfil;
+  // The access log between :P_INICIO and :P_FIM (exclusive), newest first,
+  // at most kLinhasAcessoLog rows.
+  db::TQuery* qryAcessoLog;
+  db::TDataSource* dtsAcessoLog;
 
   void DataModuleCreate(core::TComponent* Sender);
 
@@ -98,6 +108,9 @@ class TDMReference {
 };
 
 extern TDMReference DM;
+
+// The most rows the access log's form reads at once.
+inline constexpr int kLinhasAcessoLog = 1000;
 
 // The SQL lines that read the requests with the names of their user,
 // situation, type and unit (through the joins, before any WHERE or ORDER BY):

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/uConta.h"
 #include "app/uDM.h"
 #include "app/uMenu.h"
 #include "app/uSolicitacao.h"
@@ -241,16 +242,19 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
     q->Edit();
   // The types, units, situations and persons to choose from, as they are now.
   RelerListas(*fSolicitacao);
+  fSolicitacao->MostrarAutoria();
   fSolicitacao->ShowModal();
   // Someone else changed the request meanwhile: the list shows it as it is now.
   if (fSolicitacao->AlteradoPorOutro()) ListarDeNovo(AIdSolicitacao);
 }
 
 void TfLisSolicitacoes::btnNovoClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   AbrirSolicitacao(0, true);
 }
 
 void TfLisSolicitacoes::btnAlterarClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   db::TQuery* list = DM->qryLisSolicitacao;
   int64_t id =
       list->Active() && !list->IsEmpty() ? list->FieldByName("ID_SOLICITACAO").AsLargeInt() : 0;

@@ -1,5 +1,6 @@
 #include "app/uSolicitacao.h"
 
+#include "app/uConta.h"
 #include "app/uDM.h"
 #include "vexlo/Vexlo.Item.HTML.Row.h"
 #include "vexlo/Vexlo.ItemCommon.Add.h"
@@ -74,6 +75,10 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   btnSalvar = MakeButton(this, pnlDados, "btnSalvar", "Salvar", 16, 345, 105, 41);
   btnCancelar = MakeButton(this, pnlDados, "btnCancelar", "Cancelar", 124, 345, 105, 41);
 
+  // Who did what, beside the buttons.
+  lblRegistro = MakeLabel(this, pnlDados, "lblRegistro", "", 244, 349);
+  lblAlteracao = MakeLabel(this, pnlDados, "lblAlteracao", "", 244, 369);
+
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
   // Usuário, Tipo; then the buttons.
   ui::TWinControl* order[] = {DBEdit1,           DBEdit2,           DBEdit3,   DBLookupComboBox1,
@@ -95,6 +100,7 @@ void TfSolicitacao::btnSairClick(core::TComponent*) {
 }
 
 void TfSolicitacao::btnSalvarClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   if (!IsEditing(DM->qrySolicitacao)) {
     Close();
     return;
@@ -108,6 +114,7 @@ void TfSolicitacao::FormCloseQuery(core::TComponent*, bool& CanClose) {
 }
 
 void TfSolicitacao::Salvar() {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   db::TQuery* q = DM->qrySolicitacao;
   q->UpdateRecord();
   // The city hall the request belongs to is the current city hall record.
@@ -145,6 +152,51 @@ void TfSolicitacao::btnCancelarClick(core::TComponent*) {
   SetModalResult(ui::mrCancel);
 }
 
+namespace {
+
+// "Ketil Demonstração (ketil)", or who the database could not name.
+std::string QuemFez(const db::TQuery& AQuery, const char* ALogin, const char* ANome) {
+  const db::TField& login = AQuery.FieldByName(ALogin);
+  if (login.IsNull()) return "conta não identificada";
+  return AQuery.FieldByName(ANome).AsString() + " (" + login.AsString() + ")";
+}
+
+}  // namespace
+
+void TfSolicitacao::MostrarAutoria() {
+  db::TQuery* sol = DM->qrySolicitacao;
+  const bool nova =
+      sol->State() == db::TDataSetState::dsInsert || sol->FieldByName("ID_SOLICITACAO").IsNull();
+  if (nova) {
+    lblRegistro->SetCaption("Nova solicitação");
+    lblAlteracao->SetCaption("");
+    return;
+  }
+  db::TQuery q;
+  q.SetConnection(DM->conBD);
+  q.SQL().SetText(
+      "SELECT AUT.DATA_REGISTRO, REG.LOGIN AS LOGIN_REGISTRO, REG.NOME_COMPLETO AS NOME_REGISTRO, "
+      "AUT.DATA_ALTERACAO, ALT.LOGIN AS LOGIN_ALTERACAO, ALT.NOME_COMPLETO AS NOME_ALTERACAO "
+      "FROM SOLICITACAO_AUTORIA AUT "
+      "LEFT JOIN CONTA REG ON REG.ID_CONTA = AUT.ID_CONTA_REGISTRO "
+      "LEFT JOIN CONTA ALT ON ALT.ID_CONTA = AUT.ID_CONTA_ALTERACAO "
+      "WHERE AUT.ID_SOLICITACAO = :P_ID_SOLICITACAO");
+  q.ParamByName("P_ID_SOLICITACAO").Value = sol->FieldByName("ID_SOLICITACAO").AsLargeInt();
+  q.Open();
+  if (q.IsEmpty()) {
+    lblRegistro->SetCaption("Registrada por: não registrado");
+    lblAlteracao->SetCaption("");
+    return;
+  }
+  lblRegistro->SetCaption("Registrada por " + QuemFez(q, "LOGIN_REGISTRO", "NOME_REGISTRO") +
+                          " em " + db::DateTimeToStr(q.FieldByName("DATA_REGISTRO").AsDateTime()));
+  const db::TField& alterada = q.FieldByName("DATA_ALTERACAO");
+  lblAlteracao->SetCaption(alterada.IsNull()
+                               ? "Sem alterações"
+                               : "Alterada por " + QuemFez(q, "LOGIN_ALTERACAO", "NOME_ALTERACAO") +
+                                     " em " + db::DateTimeToStr(alterada.AsDateTime()));
+}
+
 void TfSolicitacao::ExportVexlo() {
   vexlo::TVexloForm::ExportVexlo();
   Vexlo()->FrameworkExportType()->SetTemplateMasterHTMLFile("");
@@ -162,6 +214,10 @@ void TfSolicitacao::ExportVexlo() {
   auto botoes = Vexlo()->Items().Add().HTMLDIV("d-flex flex-wrap gap-2 mt-3", "", "", "");
   botoes->Items().Add().VCLObj(btnSalvar, "btn-success tamblo-botao");
   botoes->Items().Add().VCLObj(btnCancelar, "btn-outline-secondary tamblo-botao");
+  // Who did what, read only.
+  auto autoria = Vexlo()->Items().Add().HTMLDIV("mt-3 small text-muted tamblo-autoria", "", "", "");
+  autoria->Items().Add().VCLObj(lblRegistro, "d-block");
+  autoria->Items().Add().VCLObj(lblAlteracao, "d-block");
 }
 
 void TfSolicitacao::InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) {

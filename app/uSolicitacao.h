@@ -43,6 +43,9 @@ class TfSolicitacao : public vexlo::TVexloForm {
   ui::TImage* Image5;
   ui::TButton* btnSalvar;
   ui::TButton* btnCancelar;
+  // Who registered the request and who changed it last (read only).
+  ui::TLabel* lblRegistro;
+  ui::TLabel* lblAlteracao;
 
   // Called with the key of a request once it is stored.
   std::function<void(int64_t AIdSolicitacao)> OnSalvo;
@@ -53,6 +56,9 @@ class TfSolicitacao : public vexlo::TVexloForm {
   void btnSairClick(core::TComponent* Sender);
   void btnSalvarClick(core::TComponent* Sender);
   void btnCancelarClick(core::TComponent* Sender);
+  // Shows who registered the open request and who changed it last, as
+  // the database recorded them.
+  void MostrarAutoria();
   // "Sair" or the window's close: a request left with changes is saved,
   // dropped or keeps the form open.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);

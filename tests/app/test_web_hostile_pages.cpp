@@ -111,11 +111,13 @@ TMenuCall MenuCall(const webclient::TPage& APage, const std::string& AItem) {
 // A logged-in member of staff's page, as the browser's runtime drives it.
 class TStaffPage {
  public:
-  explicit TStaffPage(int APort) : FPort(APort) {
+  explicit TStaffPage(int APort, const std::string& ALogin = "bryn",
+                      const std::string& ASenha = "bryn")
+      : FPort(APort) {
     FPage = webclient::LoadPage(FPort);
     Connect();
     Click("btnEntrar",
-          {{{"id", "EDTLOGIN"}, {"text", "bryn"}}, {{"id", "EDTSENHA"}, {"text", "bryn"}}});
+          {{{"id", "EDTLOGIN"}, {"text", ALogin}}, {{"id", "EDTSENHA"}, {"text", ASenha}}});
     Reloaded();
   }
   // The page again, after the server asked for it.
@@ -214,8 +216,8 @@ class WebHostilePages : public app_testing::WebEngineTest {
   }
   // AHeaders: more header lines ("Name: value\r\n" each).
   std::string Get(const std::string& APath, const std::string& AHeaders = "") {
-    return Ask("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) +
-               "\r\n" + AHeaders + "\r\n");
+    return Ask("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) + "\r\n" +
+               AHeaders + "\r\n");
   }
 };
 
@@ -231,8 +233,8 @@ std::string UploadPath(const webclient::TPage& APage) {
 std::string UploadHead(const webclient::TPage& APage, const std::string& APath, size_t ALength) {
   return "POST " + APath +
          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=limite\r\n" +
-         orvanetest::CredentialHeaders(APage.Token, APage.UUID) + "Content-Length: " +
-         std::to_string(ALength) + "\r\n\r\n";
+         orvanetest::CredentialHeaders(APage.Token, APage.UUID) +
+         "Content-Length: " + std::to_string(ALength) + "\r\n\r\n";
 }
 
 std::string UploadBody(const std::string& AFileName, const std::string& AContent) {
@@ -269,11 +271,15 @@ TEST_F(WebHostilePages, EventsForWhatThePageDoesNotShowRunNothing) {
   };
   TStderrCapture log;
 
-  // "Cad Usuários" is disabled in the side menu; its handler (which folds
-  // its group) does not run for a crafted click. "Usuários", enabled, does.
+  // "Cad Usuários" disabled in the side menu: its handler (which opens the
+  // accounts' form) does not run for a crafted click. "Usuários", enabled,
+  // does (it folds its group).
   const int folded = menuHeight();
+  OnSession(*session,
+            [&] { Registry(*session).GetInstance<TfMenu>()->SpeedButton1->SetEnabled(false); });
   staff.Click("SpeedButton1");
   staff.Released();
+  EXPECT_EQ(Tabs(*session), 0);
   EXPECT_EQ(menuHeight(), folded);
   staff.Click("SpeedButton2");
   staff.Released();
@@ -464,7 +470,8 @@ TEST_F(WebHostilePages, TheLogoUploadHoldsTheDesktopsRuleAndLeavesNothingBehind)
 
   // A logo within the rule reaches the form.
   std::string body = UploadBody("logo.png", logo);
-  EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0),
+            0u);
   OnSession(*session, [&] {
     ui::TTabSheet* sheet = FTDI->PageControl()->ActivePage();
     ASSERT_TRUE(sheet && sheet->ControlCount() == 1);
@@ -484,7 +491,9 @@ TEST_F(WebHostilePages, TheLogoUploadHoldsTheDesktopsRuleAndLeavesNothingBehind)
 
   // The session's folder keeps its latest uploads only.
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(
+        Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0),
+        0u);
     EXPECT_EQ(FilesLike(folder, "logo").size(), std::min<size_t>(size_t(i) + 2, 16)) << i;
   }
 }
