@@ -18,6 +18,7 @@
 
 #include "app/uCadPrefeitura.h"
 #include "app/uCadSituacao.h"
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uMenu.h"
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
@@ -387,6 +388,74 @@ TEST_F(WebHostilePages, EventsForWhatThePageDoesNotShowRunNothing) {
   EXPECT_NE(text.find("evento descartado: o formulário não está na página"), std::string::npos);
   EXPECT_EQ(text.find(staff.Page().Token), std::string::npos);
   EXPECT_EQ(text.find(staff.Page().UUID), std::string::npos);
+}
+
+// An account whose profile does not allow an entry cannot open its form by
+// any route: the entry is disabled in its menu, a crafted click or menu call
+// for it runs nothing, and were the entry enabled by mistake its handler
+// still refuses with its message. What the profile allows opens.
+TEST_F(WebHostilePages, AProfileWithoutThePermissionOpensNoFormByAnyRoute) {
+  if (IdDaConta("atendente.web") == 0)
+    CriarConta(
+        TNovaConta{"atendente.web", "Atendente da Web", "Atendente", "senha-da-web-1", false},
+        TOrigem{});
+  TStaffPage staff(Port, "atendente.web", "senha-da-web-1");
+  auto session = Session(staff);
+  ASSERT_NE(session, nullptr);
+  auto menu = [&] { return Registry(*session).GetInstance<TfMenu>(); };
+  OnSession(*session, [&] {
+    TfMenu* m = menu();
+    for (ui::TSpeedButton* c :
+         {m->SpeedButton1, m->SpeedButton3, m->SpeedButton6, m->SpeedButton10})
+      EXPECT_FALSE(c->Enabled()) << c->Name();
+    for (ui::TMenuItem* i :
+         {m->CadastrodeUsurios1, m->iposdeUsurio1, m->RegistrodeAcessos1, m->Prefeitura1})
+      EXPECT_FALSE(i->Enabled()) << i->Name();
+    EXPECT_TRUE(m->SpeedButton4->Enabled());
+    EXPECT_TRUE(m->SpeedButton12->Enabled());
+  });
+
+  // Crafted clicks and menu calls for the disabled entries: nothing opens.
+  for (const char* botao : {"SpeedButton1", "SpeedButton3", "SpeedButton6"}) {
+    SCOPED_TRACE(botao);
+    staff.Click(botao);
+    staff.Released();
+    EXPECT_EQ(Tabs(*session), 0);
+  }
+  for (const char* item : {"CadastrodeUsurios1", "iposdeUsurio1", "RegistrodeAcessos1"}) {
+    SCOPED_TRACE(item);
+    staff.CallBack(MenuCall(staff.Page(), item), item);
+    staff.Released();
+    EXPECT_EQ(Tabs(*session), 0);
+  }
+
+  // Enabled on the server by mistake (the side button and the menu entry
+  // whose click it passes on): the handler asks the profile itself.
+  OnSession(*session, [&] {
+    menu()->SpeedButton1->SetEnabled(true);
+    menu()->CadastrodeUsurios1->SetEnabled(true);
+  });
+  staff.Socket().WaitForScript("getElementById(\"SPEEDBUTTON1\").disabled = false");
+  staff.Click("SpeedButton1");
+  std::string dialog = staff.Socket().WaitForScript("OrvaneMessageDlg(");
+  EXPECT_NE(dialog.find("Seu perfil n\\u00e3o permite esta opera\\u00e7\\u00e3o."),
+            std::string::npos)
+      << dialog;
+  staff.Socket().CallBack(webclient::DialogCallBackID(dialog), "result=1");
+  staff.Released();
+  EXPECT_EQ(Tabs(*session), 0);
+  OnSession(*session, [&] { menu()->RegistrodeAcessos1->SetEnabled(true); });
+  staff.CallBack(MenuCall(staff.Page(), "RegistrodeAcessos1"), "RegistrodeAcessos1");
+  dialog = staff.Socket().WaitForScript("OrvaneMessageDlg(");
+  EXPECT_NE(dialog.find("Seu perfil n\\u00e3o permite"), std::string::npos) << dialog;
+  staff.Socket().CallBack(webclient::DialogCallBackID(dialog), "result=1");
+  staff.Released();
+  EXPECT_EQ(Tabs(*session), 0);
+
+  // What the profile allows: the requests.
+  staff.Click("SpeedButton4");
+  staff.Reloaded();
+  EXPECT_EQ(Tabs(*session), 1);
 }
 
 // The answers of the real pages: the login page, the files it loads, a

@@ -9,9 +9,13 @@
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
 #include "app/uCadTipoUnidade.h"
+#include "app/uCadTipoUsuario.h"
 #include "app/uCadUnidades.h"
+#include "app/uCadUsuarios.h"
+#include "app/uConfiguracoes.h"
 #include "app/uDM.h"
 #include "app/uLisSolicitacoes.h"
+#include "app/uLogAcessos.h"
 #include "app/uLogin.h"
 #include "app/uMenu.h"
 #include "app/uSolicitacao.h"
@@ -154,7 +158,27 @@ TEST_F(WebPagesTest, EveryApplicationFormDeclaresItsPage) {
          "",
          "",
          {"DBEdit1", "DBLookupComboBox2", "DBEdit2", "DBEdit3", "DBLookupComboBox3",
-          "DBLookupComboBox1", "btnSalvar", "btnCancelar", "btnSair"}},
+          "DBLookupComboBox1", "btnSalvar", "btnCancelar", "btnSair", "lblRegistro",
+          "lblAlteracao"}},
+        {&TfCadUsuarios::StaticClass(),
+         "My Vexlo Form",
+         "",
+         {"btnNovo", "btnSalvar", "btnCancelar", "btnSair", "DBGrid1", "DBEdit2", "DBEdit3",
+          "DBLookupComboBox1", "DBCheckBox1", "DBCheckBox2", "btnRedefinirSenha"}},
+        {&TfCadTipoUsuario::StaticClass(),
+         "My Vexlo Form",
+         "",
+         {"btnNovo", "DBGrid1", "DBEdit2", "chkPodeContas", "chkPodeCadastros",
+          "chkPodeSolicitacoes", "chkPodeRelatorios", "chkPodeVerSigilosas"}},
+        {&TfConfiguracoes::StaticClass(),
+         "",
+         "",
+         {"lblConta", "edtSenhaAtual", "edtNovaSenha", "edtConfirmaSenha", "btnAlterarSenha",
+          "btnSair"}},
+        {&TfLogAcessos::StaticClass(),
+         "",
+         "",
+         {"dtpDtInicial", "dtpDtFinal", "btnBuscar", "lblTotal", "dbgAcessos", "btnSair"}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.Class->ClassName());
