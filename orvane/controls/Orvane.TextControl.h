@@ -67,7 +67,8 @@ class TOrvaneTextControl : public TBase {
     }
     // The server's text is the stored copy now; it is not written back.
     FStoredText = text;
-    if (ShowsText())
+    // A field that never shows its text may still be emptied.
+    if (ShowsText() || text.empty())
       ScriptJS.push_back(this->ElementJS() + ".value = " + FormatValueHTML(text) + ";");
   }
 
