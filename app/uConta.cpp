@@ -1,5 +1,6 @@
 #include "app/uConta.h"
 
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "vexlo/Vexlo.Forms.h"
 
@@ -29,7 +30,11 @@ const TContaAtual& ContaAtual() {
 }
 
 void ExigirPermissao(vexlo::TVexloForm& AForm, TPermissao APermissao) {
-  if (ContaAtual().Pode(APermissao)) return;
+  const TContaAtual& conta = ContaAtual();
+  if (conta.Pode(APermissao)) {
+    const TContaAtual agora = LerConta(conta.Id);
+    if (agora.Ativa && agora.Pode(APermissao)) return;
+  }
   AForm.ShowMessage("Seu perfil não permite esta operação.");
   core::Abort();
 }

@@ -106,6 +106,7 @@ TContaAtual ContaDaLinha(const db::TQuery& AQuery) {
   c.Login = AQuery.FieldByName("LOGIN").AsString();
   c.NomeCompleto = AQuery.FieldByName("NOME_COMPLETO").AsString();
   c.Perfil = AQuery.FieldByName("NOME_PERFIL").AsString();
+  c.Ativa = Flag(AQuery.FieldByName("ATIVA"));
   c.PodeContas = Flag(AQuery.FieldByName("PODE_CONTAS"));
   c.PodeCadastros = Flag(AQuery.FieldByName("PODE_CADASTROS"));
   c.PodeSolicitacoes = Flag(AQuery.FieldByName("PODE_SOLICITACOES"));

@@ -20,7 +20,7 @@ namespace app_testing {
 class AppFixture {
  public:
   // Logged in as ALogin (the demo database's first administrator, who may do
-  // everything, unless a test names another account).
+  // everything, unless a test names another account; "": nobody).
   explicit AppFixture(const testing_support::TTestDatabase& ADatabase,
                       const std::string& ALogin = "ketil")
       : Database(ADatabase) {
@@ -32,7 +32,7 @@ class AppFixture {
     // The data module as stored (connected, reference datasets open),
     // without the creation handler that runs the login and the menu.
     app::DM = new app::TDM(nullptr);
-    app::DM->SetConta(app::LerConta(app::IdDaConta(ALogin)));
+    if (!ALogin.empty()) app::DM->SetConta(app::LerConta(app::IdDaConta(ALogin)));
     Menu = core::Create<app::TfMenu>(app::DM);
     Menu->Show();
   }

@@ -161,22 +161,44 @@ TEST_F(ContasForms, EachProfileSeesItsEntriesEnabledAndNoHandlerOpensWhatItMayNo
   }
 }
 
-TEST_F(ContasForms, AnOpenFormStillChecksThePermissionOfItsOwnButtons) {
-  // A form opened by an administrator whose profile then lost the right:
-  // the buttons refuse (the menu is built at login, the handlers ask now).
-  AppFixture app(*Shared, "ketil");
-  auto* sit = app.Open<TfCadSituacao>();
-  TContaAtual semNada = ContaAtual();
-  semNada.PodeCadastros = semNada.PodeSolicitacoes = false;
-  DM->SetConta(semNada);
-  AppFixture::Headless().ClearRecords();
-  ui::ClickOn(*sit, "btnNovo");
-  auto* lista = app.Open<TfLisSolicitacoes>();
-  ui::ClickOn(*lista, "btnNovo");
-  ui::ClickOn(*lista, "btnAlterar");
-  EXPECT_EQ(AppFixture::Messages(), std::vector<std::string>(3, kRecusa));
-  EXPECT_EQ(DM->qrySituacao->State(), db::TDataSetState::dsBrowse);
-  EXPECT_TRUE(AppFixture::Headless().ModalForms().empty());
+TEST_F(ContasForms, AnOpenFormAsksTheDatabaseWhetherItsButtonsMayStillRun) {
+  // Forms opened while the account could: its profile losing the
+  // permissions, or the account deactivated, refuses their buttons at once.
+  Shared->Exec(
+      "INSERT INTO PERFIL (NOME_PERFIL, PODE_CADASTROS, PODE_SOLICITACOES) VALUES ('Mutável', 1, "
+      "1)");
+  CriarConta(TNovaConta{"mutavel1", "", "Mutável", kSenha, false}, TOrigem{});
+  struct {
+    const char* Caso;
+    const char* Muda;
+    const char* Volta;
+  } casos[] = {
+      {"perfil sem as permissões",
+       "UPDATE PERFIL SET PODE_CADASTROS = 0, PODE_SOLICITACOES = 0 WHERE NOME_PERFIL = 'Mutável'",
+       "UPDATE PERFIL SET PODE_CADASTROS = 1, PODE_SOLICITACOES = 1 WHERE NOME_PERFIL = 'Mutável'"},
+      {"conta desativada", "UPDATE CONTA SET ATIVA = 0 WHERE LOGIN = 'mutavel1'",
+       "UPDATE CONTA SET ATIVA = 1 WHERE LOGIN = 'mutavel1'"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Caso);
+    AppFixture app(*Shared, "mutavel1");
+    auto* sit = app.Open<TfCadSituacao>();
+    // Allowed while nothing changed.
+    ui::ClickOn(*sit, "btnNovo");
+    EXPECT_EQ(DM->qrySituacao->State(), db::TDataSetState::dsInsert);
+    ui::ClickOn(*sit, "btnCancelar");
+    Shared->Exec(c.Muda);
+    AppFixture::Headless().ClearRecords();
+    ui::ClickOn(*sit, "btnNovo");
+    EXPECT_EQ(DM->qrySituacao->State(), db::TDataSetState::dsBrowse);
+    auto* lista = app.Open<TfLisSolicitacoes>();
+    ui::ClickOn(*lista, "btnNovo");
+    ui::ClickOn(*lista, "btnAlterar");
+    EXPECT_THROW(app.Menu->SituaodeSolicitao1Click(nullptr), core::EAbort);
+    EXPECT_EQ(AppFixture::Messages(), std::vector<std::string>(4, kRecusa));
+    EXPECT_TRUE(AppFixture::Headless().ModalForms().empty());
+    Shared->Exec(c.Volta);
+  }
 }
 
 TEST_F(ContasForms, CadUsuariosCreatesAnAccountWithATemporaryPasswordEditsAndDeactivatesIt) {

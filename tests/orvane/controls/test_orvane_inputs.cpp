@@ -216,6 +216,8 @@ TEST_F(InputControls, EditTextCaseDatesAndPasswords) {
   ASSERT_EQ(cleared.size(), 1u);
   EXPECT_NE(cleared[0].find(".value = \"\";"), std::string::npos) << cleared[0];
   EXPECT_TRUE(Pass(p).empty());
+  // A full update leaves what the person types there.
+  EXPECT_TRUE(Pass(p, true).empty());
 }
 
 TEST_F(InputControls, CheckBoxStatesAndForcedPass) {
