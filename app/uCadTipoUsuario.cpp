@@ -56,6 +56,11 @@ TfCadTipoUsuario::TfCadTipoUsuario(core::TComponent* AOwner)
     campos.push_back({nullptr, c, "col-12"});
     top += 26;
   }
+  // The list's columns under the fields' labels.
+  for (int i = 0; i < DBGrid1->Columns().Count(); ++i) {
+    ui::TColumn* c = DBGrid1->Columns()[i];
+    c->Title().Caption = DM->qryPerfil->FieldByName(c->FieldName()).GetDisplayLabel();
+  }
   ConcluirCadastro(std::move(campos));
 }
 

@@ -112,6 +112,11 @@ TfCadUsuarios::TfCadUsuarios(core::TComponent* AOwner)
       MakeButton(this, GroupBox1, "btnRedefinirSenha", "Redefinir senha", 16, 262, 150, 33);
   btnRedefinirSenha->OnClick = [this](core::TComponent* Sender) { btnRedefinirSenhaClick(Sender); };
 
+  // The list's columns under the fields' labels.
+  for (int i = 0; i < DBGrid1->Columns().Count(); ++i) {
+    ui::TColumn* c = DBGrid1->Columns()[i];
+    c->Title().Caption = DM->qryConta->FieldByName(c->FieldName()).GetDisplayLabel();
+  }
   ConcluirCadastro({{Label1, DBEdit1, "col-12 col-md-4"},
                     {Label2, DBEdit2, "col-12 col-md-8"},
                     {Label3, DBEdit3, "col-12"},

@@ -154,11 +154,15 @@ void TfSolicitacao::btnCancelarClick(core::TComponent*) {
 
 namespace {
 
-// "Ketil Demonstração (ketil)", or who the database could not name.
-std::string QuemFez(const db::TQuery& AQuery, const char* ALogin, const char* ANome) {
+// "Registrada por Ketil Demonstração (ketil) em 13/12/2026 10:00:00"; a
+// row written by no account (demo data, or a write outside the program)
+// names none and gives no time.
+std::string Autoria(const char* AFeito, const db::TQuery& AQuery, const char* ALogin,
+                    const char* ANome, const char* AData) {
   const db::TField& login = AQuery.FieldByName(ALogin);
-  if (login.IsNull()) return "conta não identificada";
-  return AQuery.FieldByName(ANome).AsString() + " (" + login.AsString() + ")";
+  if (login.IsNull()) return std::string(AFeito) + ": conta não identificada";
+  return std::string(AFeito) + " " + AQuery.FieldByName(ANome).AsString() + " (" +
+         login.AsString() + ") em " + db::DateTimeToStr(AQuery.FieldByName(AData).AsDateTime());
 }
 
 }  // namespace
@@ -184,17 +188,16 @@ void TfSolicitacao::MostrarAutoria() {
   q.ParamByName("P_ID_SOLICITACAO").Value = sol->FieldByName("ID_SOLICITACAO").AsLargeInt();
   q.Open();
   if (q.IsEmpty()) {
-    lblRegistro->SetCaption("Registrada por: não registrado");
+    lblRegistro->SetCaption("Registrada por: conta não identificada");
     lblAlteracao->SetCaption("");
     return;
   }
-  lblRegistro->SetCaption("Registrada por " + QuemFez(q, "LOGIN_REGISTRO", "NOME_REGISTRO") +
-                          " em " + db::DateTimeToStr(q.FieldByName("DATA_REGISTRO").AsDateTime()));
-  const db::TField& alterada = q.FieldByName("DATA_ALTERACAO");
-  lblAlteracao->SetCaption(alterada.IsNull()
-                               ? "Sem alterações"
-                               : "Alterada por " + QuemFez(q, "LOGIN_ALTERACAO", "NOME_ALTERACAO") +
-                                     " em " + db::DateTimeToStr(alterada.AsDateTime()));
+  lblRegistro->SetCaption(
+      Autoria("Registrada por", q, "LOGIN_REGISTRO", "NOME_REGISTRO", "DATA_REGISTRO"));
+  lblAlteracao->SetCaption(
+      q.FieldByName("DATA_ALTERACAO").IsNull()
+          ? "Sem alterações"
+          : Autoria("Alterada por", q, "LOGIN_ALTERACAO", "NOME_ALTERACAO", "DATA_ALTERACAO"));
 }
 
 void TfSolicitacao::ExportVexlo() {

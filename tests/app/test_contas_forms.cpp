@@ -210,6 +210,10 @@ TEST_F(ContasForms, CadUsuariosCreatesAnAccountWithATemporaryPasswordEditsAndDea
   // The list holds every account; no password hash is ever read.
   EXPECT_EQ(DM->qryConta->RecordCount(), std::stoi(Scalar("SELECT COUNT(*) FROM CONTA")));
   EXPECT_EQ(DM->qryConta->FindField("SENHA_HASH"), nullptr);
+  std::vector<std::string> colunas;
+  for (int i = 0; i < f->DBGrid1->Columns().Count(); ++i)
+    colunas.push_back(f->DBGrid1->Columns()[i]->Title().Caption);
+  EXPECT_EQ(colunas, (std::vector<std::string>{"Id Conta", "Login", "Nome Completo"}));
 
   ui::ClickOn(*f, "btnNovo");
   EXPECT_TRUE(f->DBCheckBox1->Checked());  // a new account is active
@@ -588,6 +592,15 @@ TEST_F(ContasForms, TheRequestFormShowsWhoRegisteredAndWhoLastChangedIt) {
   // Changed by another account: both shown, read only.
   AppFixture app(*Shared, "bryn");
   auto* l = app.Open<TfLisSolicitacoes>();
+  // A request of the demo data was written by no account.
+  ASSERT_TRUE(DM->qryLisSolicitacao->Locate("ID_SOLICITACAO", int64_t{1}));
+  AppFixture::Headless().OnModal = [&](ui::TCustomForm& form) {
+    auto& f = dynamic_cast<TfSolicitacao&>(form);
+    EXPECT_EQ(f.lblRegistro->Caption(), "Registrada por: conta não identificada");
+    EXPECT_EQ(f.lblAlteracao->Caption(), "Sem alterações");
+    ui::ClickOn(f, "btnCancelar");
+  };
+  ui::ClickOn(*l, "btnAlterar");
   ASSERT_TRUE(DM->qryLisSolicitacao->Locate("ID_SOLICITACAO", id));
   AppFixture::Headless().OnModal = [&](ui::TCustomForm& form) {
     auto& f = dynamic_cast<TfSolicitacao&>(form);
