@@ -493,6 +493,23 @@ TEST_F(ContasForms, ConfiguracoesChangesOwnPasswordByItsRules) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ACESSO_LOG WHERE EVENTO = 'Troca de senha' AND LOGIN = "
                    "'trocasenha1'"),
             "1");
+  // The wrong current password was a failure of the account's login, and
+  // enough of them make the change wait as a login would.
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ACESSO_LOG WHERE EVENTO = 'Falha' AND LOGIN = "
+                   "'trocasenha1' AND DETALHE = 'senha atual errada na troca de senha'"),
+            "1");
+  for (int i = 0; i < 7; ++i)
+    Shared->Exec(
+        "INSERT INTO ACESSO_LOG (EVENTO, LOGIN, ENDERECO) VALUES ('Falha', 'trocasenha1', '')");
+  AppFixture::Headless().ClearRecords();
+  ui::TypeInto(*f->edtSenhaAtual, "nova-senha-1");
+  ui::TypeInto(*f->edtNovaSenha, "outra-senha-1");
+  ui::TypeInto(*f->edtConfirmaSenha, "outra-senha-1");
+  ui::ClickOn(*f, "btnAlterarSenha");
+  ASSERT_EQ(AppFixture::Messages().size(), 1u);
+  EXPECT_EQ(AppFixture::Messages()[0].rfind("Muitas tentativas. Tente novamente em ", 0), 0u)
+      << AppFixture::Messages()[0];
+  EXPECT_EQ(Login("trocasenha1", "nova-senha-1"), TResultadoLogin::Aguarde);
 }
 
 TEST_F(ContasForms, TheAccessLogFormListsTheRowsOfThePeriodNewestFirst) {
