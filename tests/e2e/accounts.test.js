@@ -146,7 +146,7 @@ test("accounts, profiles and passwords in the browser", async (t) => {
     record.assertClean(RELOADS);
   });
 
-  await t.test("the changed password logs in; the administrator reads the log", async (t) => {
+  await t.test("the changed password logs in; the administrator reads the log and deactivates it", async (t) => {
     const { page: clara, record: claraRecord } = await loginPage(t, browser, server, login, trocada);
     await clara.locator("#PNLMENU").waitFor();
     await settled(clara);
@@ -168,6 +168,22 @@ test("accounts, profiles and passwords in the browser", async (t) => {
       assert.ok(deClara.includes(evento), `${evento} in ${deClara}`);
     const html = await page.content();
     for (const senha of [temporaria, definitiva, trocada]) assert.ok(!html.includes(senha));
+
+    // Deactivated ("Conta ativa" unticked): its open page is refused at
+    // once, and it logs in no more.
+    await openTab(page, "#SPEEDBUTTON1", ["Registro de Acessos", "Cadastro de Usuários"]);
+    await page.locator(`.tab-pane.active.show tr.jqgrow:has-text("${login}") td`).nth(1).click();
+    await waitFor(async () => (await inTab(page, "DBEDIT2").inputValue()) === login, "chosen");
+    await settled(page);
+    await inTab(page, "DBCHECKBOX1").uncheck();
+    await waitFor(() => inTab(page, "BTNSALVAR").isEnabled(), "Salvar enabled");
+    await inTab(page, "BTNSALVAR").click();
+    await waitFor(() => inTab(page, "BTNNOVO").isEnabled(), "saved");
+    assert.deepEqual(await sql(t, server, `SELECT ATIVA FROM CONTA WHERE LOGIN = '${login}'`), ["0"]);
+    await clara.click("#SPEEDBUTTON4");
+    assert.equal(await dialogText(clara), "Seu perfil não permite esta operação.");
+    const { page: again } = await loginPage(t, browser, server, login, trocada);
+    assert.equal(await dialogText(again), "Usuário ou Senha não confere!");
     record.assertClean(RELOADS);
   });
 });
