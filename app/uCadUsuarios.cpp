@@ -72,7 +72,7 @@ void ExigirGerenteComPerfil(vexlo::TVexloForm& AForm, int64_t AIdPerfil, bool AP
 
 TfCadUsuarios::TfCadUsuarios(core::TComponent* AOwner)
     : TfCadLista(AOwner, "fCadUsuarios", "Cadastro de Usuários", &TDM::qryConta, &TDM::dtsConta,
-                 {{"ID_CONTA", 45}, {"LOGIN", 110}, {"NOME_COMPLETO", 160}}) {
+                 {{"ID_CONTA", 60}, {"LOGIN", 100}, {"NOME_COMPLETO", 150}}) {
   // Read when the form opens: only the profiles that may manage accounts
   // ever read them.
   if (!DM->qryPerfil->Active()) DM->qryPerfil->Open();
