@@ -100,7 +100,6 @@ void TfSolicitacao::btnSairClick(core::TComponent*) {
 }
 
 void TfSolicitacao::btnSalvarClick(core::TComponent*) {
-  ExigirPermissao(*this, TPermissao::Solicitacoes);
   if (!IsEditing(DM->qrySolicitacao)) {
     Close();
     return;
