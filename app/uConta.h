@@ -46,7 +46,8 @@ const TContaAtual& ContaAtual();
 // the desktop or in its page) and the silent abort, when the current
 // account may not do APermissao. The account and its profile are read
 // again each time: one deactivated, or a profile that lost the permission,
-// is refused at once, not only from its next login.
+// is refused at once, not only from its next login (while the database is
+// out of reach, what it could do at login stands).
 void ExigirPermissao(vexlo::TVexloForm& AForm, TPermissao APermissao);
 
 }  // namespace app
