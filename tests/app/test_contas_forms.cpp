@@ -563,6 +563,26 @@ TEST_F(ContasForms, TheAccessLogFormListsTheRowsOfThePeriodNewestFirst) {
     EXPECT_EQ(linhas(), c.Linhas);
     EXPECT_EQ(f->lblTotal->Caption(), c.Total);
   }
+  // A period with more rows than the form reads at once: the newest ones,
+  // and the label says so.
+  Shared->Exec(
+      "INSERT INTO ACESSO_LOG (DATA_HORA, EVENTO, LOGIN) SELECT FIRST 1001 "
+      "DATEADD(ROW_NUMBER() OVER () SECOND TO TIMESTAMP '2019-05-05 08:00:00'), 'Falha', 'x' "
+      "FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
+  ASSERT_EQ(Scalar("SELECT COUNT(*) FROM ACESSO_LOG WHERE DATA_HORA >= '2019-05-05' AND "
+                   "DATA_HORA < '2019-05-06'"),
+            "1001");
+  f->dtpDtInicial->SetDate(db::EncodeDate(2019, 5, 5));
+  f->dtpDtFinal->SetDate(db::EncodeDate(2019, 5, 5));
+  ui::ClickOn(*f, "btnBuscar");
+  EXPECT_EQ(q->RecordCount(), kLinhasAcessoLog);
+  q->First();
+  const db::TDateTime maisNova = q->FieldByName("DATA_HORA").AsDateTime();
+  q->Last();
+  EXPECT_GT(maisNova, q->FieldByName("DATA_HORA").AsDateTime());
+  EXPECT_EQ(std::lround((maisNova - db::EncodeDateTime(2019, 5, 5, 8, 0, 0)) * 86400), 1001);
+  EXPECT_EQ(f->lblTotal->Caption(), "Os 1000 registros mais recentes do período");
+
   // A period that ends before it starts is refused.
   AppFixture::Headless().ClearRecords();
   f->dtpDtInicial->SetDate(db::EncodeDate(2020, 3, 3));
