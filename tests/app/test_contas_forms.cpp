@@ -254,6 +254,18 @@ TEST_F(ContasForms, CadUsuariosCreatesAnAccountWithATemporaryPasswordEditsAndDea
   EXPECT_EQ(Scalar("SELECT ATIVA FROM CONTA WHERE LOGIN = 'maria.souza'"), "0");
   EXPECT_EQ(Login("maria.souza", temporaria), TResultadoLogin::Recusado);
   EXPECT_EQ(AppFixture::Messages().size(), 1u);
+  // A new account may start inactive.
+  ui::ClickOn(*f, "btnNovo");
+  ui::TypeInto(*f->DBEdit2, "inativa.nova");
+  ui::TypeInto(*f->DBEdit3, "Conta Inativa");
+  Pick(*f->DBLookupComboBox1, "Atendente");
+  f->DBCheckBox1->SetFocus();
+  f->DBCheckBox1->Toggle();
+  ui::ClickOn(*f, "btnSalvar");
+  EXPECT_EQ(Scalar("SELECT ATIVA || '|' || TROCAR_SENHA FROM CONTA WHERE LOGIN = 'inativa.nova'"),
+            "0|1");
+  EXPECT_FALSE(f->DBCheckBox1->Checked());
+  EXPECT_EQ(AppFixture::Messages().size(), 2u);
   // Nothing of the password went into the log.
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ACESSO_LOG WHERE DETALHE CONTAINING '" + temporaria +
                    "' OR LOGIN CONTAINING '" + temporaria + "'"),
