@@ -62,13 +62,19 @@ db::TQuery* TfCadLista::Dados() const {
 }
 
 void TfCadLista::btnNovoClick(core::TComponent*) {
+  ExigirPermissao(*this, Permissao());
   Dados()->Append();
 }
 
 void TfCadLista::btnSalvarClick(core::TComponent*) {
   if (!IsEditing(Dados())) return;
-  Dados()->Post();
+  Gravar();
   if (FReleituraPendente) ReleituraListas();
+}
+
+void TfCadLista::Gravar() {
+  ExigirPermissao(*this, Permissao());
+  Dados()->Post();
 }
 
 void TfCadLista::btnCancelarClick(core::TComponent*) {
@@ -82,7 +88,7 @@ void TfCadLista::btnSairClick(core::TComponent*) {
 }
 
 void TfCadLista::FormCloseQuery(core::TComponent*, bool& CanClose) {
-  CanClose = ConfirmarAlteracoes(*this, Dados());
+  CanClose = ConfirmarAlteracoes(*this, Dados(), [this] { Gravar(); });
 }
 
 void TfCadLista::dtsStatusStateChange(core::TComponent*) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/uConta.h"
 #include "app/uDM.h"
 #include "app/uFormBuilder.h"
 #include "tabhost/TDI.h"
@@ -63,9 +64,16 @@ class TfCadLista : public vexlo::TVexloForm, public tabhost::IAbaReexibida {
   // Ends the construction once the detail fields exist: wires the buttons,
   // binds dtsStatus and keeps the fields' web layout (ACampos).
   void ConcluirCadastro(std::vector<TCampoWeb> ACampos);
+  // What the account must be allowed to do to change this form's records
+  // ("Novo" and "Salvar" check it, whatever led to them).
+  virtual TPermissao Permissao() const { return TPermissao::Cadastros; }
+  // Stores the record being edited or inserted ("Salvar", and "Sim" to the
+  // question before closing): a post, unless the form stores it otherwise.
+  virtual void Gravar();
+  // The form's dataset (of the module of the session running the handler).
+  db::TQuery* Dados() const;
 
  private:
-  db::TQuery* Dados() const;
   // Reads the list and the lookups again. A list with a record being
   // edited keeps it untouched and is read again once that edit ends with
   // "Salvar" or "Cancelar".

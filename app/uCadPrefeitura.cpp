@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/uConta.h"
 #include "app/uDM.h"
 #include "app/uMenu.h"
 #include "platform/ui/Clipbrd.h"
@@ -85,6 +86,7 @@ TfCadPrefeitura::~TfCadPrefeitura() {
 }
 
 void TfCadPrefeitura::btnSalvarClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Cadastros);
   if (IsEditing(DM->qryPrefeitura)) DM->qryPrefeitura->Post();
 }
 

@@ -28,6 +28,7 @@ struct TContaAtual {
   std::string Login;
   std::string NomeCompleto;
   std::string Perfil;
+  bool Ativa = false;
   bool PodeContas = false;
   bool PodeCadastros = false;
   bool PodeSolicitacoes = false;
@@ -43,7 +44,10 @@ const TContaAtual& ContaAtual();
 
 // Refuses, with "Seu perfil não permite esta operação." shown by AForm (on
 // the desktop or in its page) and the silent abort, when the current
-// account may not do APermissao.
+// account may not do APermissao. The account and its profile are read
+// again each time: one deactivated, or a profile that lost the permission,
+// is refused at once, not only from its next login (while the database is
+// out of reach, what it could do at login stands).
 void ExigirPermissao(vexlo::TVexloForm& AForm, TPermissao APermissao);
 
 }  // namespace app

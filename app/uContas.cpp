@@ -106,6 +106,7 @@ TContaAtual ContaDaLinha(const db::TQuery& AQuery) {
   c.Login = AQuery.FieldByName("LOGIN").AsString();
   c.NomeCompleto = AQuery.FieldByName("NOME_COMPLETO").AsString();
   c.Perfil = AQuery.FieldByName("NOME_PERFIL").AsString();
+  c.Ativa = Flag(AQuery.FieldByName("ATIVA"));
   c.PodeContas = Flag(AQuery.FieldByName("PODE_CONTAS"));
   c.PodeCadastros = Flag(AQuery.FieldByName("PODE_CADASTROS"));
   c.PodeSolicitacoes = Flag(AQuery.FieldByName("PODE_SOLICITACOES"));
@@ -216,14 +217,33 @@ void TrocarPropriaSenha(const TContaAtual& AConta, const std::string& ASenhaAtua
                         const TOrigem& AOrigem) {
   std::string hash;
   {
+    // A wrong current password is a guess at the account's password: it
+    // counts, and waits, as a failed login of the account does.
+    TVezDoLogin vez(AConta.Login);
     auto con = Conexao();
+    std::chrono::milliseconds espera = EsperaParaTentar(*con, AConta.Login, AOrigem.Endereco);
+    while (espera > std::chrono::milliseconds(0) && espera <= kEsperaCurta) {
+      std::this_thread::sleep_for(espera);
+      espera = EsperaParaTentar(*con, AConta.Login, AOrigem.Endereco);
+    }
+    if (espera > std::chrono::milliseconds(0))
+      throw EConta(MensagemEspera(
+          static_cast<int>(std::chrono::ceil<std::chrono::minutes>(espera).count())));
     db::TQuery q;
     LerContaCom(q, *con, "C.ID_CONTA = :P_ID");
     q.ParamByName("P_ID").Value = AConta.Id;
     q.Open();
     if (!q.IsEmpty()) hash = q.FieldByName("SENHA_HASH").AsString();
+    q.Close();
+    if (!SenhaConfere(hash, ASenhaAtual)) {
+      RegistrarAcesso(*con, kAcessoFalha, AConta.Login, AConta.Id, AOrigem,
+                      "senha atual errada na troca de senha");
+      vez.Libera();
+      con.reset();
+      std::this_thread::sleep_for(kRespostaRecusada);
+      throw EConta("A senha atual não confere.");
+    }
   }
-  if (!SenhaConfere(hash, ASenhaAtual)) throw EConta("A senha atual não confere.");
   if (ANova != AConfirmacao) throw EConta("A nova senha e a confirmação não conferem.");
   DefinirSenha(AConta.Id, ANova, false, kAcessoTrocaSenha, AOrigem);
 }

@@ -57,8 +57,9 @@ void DefinirSenha(int64_t AIdConta, const std::string& ASenha, bool ATrocarNoLog
                   const char* AEvento, const TOrigem& AOrigem);
 
 // The account's own change: ASenhaAtual must be its current password
-// ("A senha atual não confere."), ANova and AConfirmacao equal ("A nova
-// senha e a confirmação não conferem.").
+// ("A senha atual não confere."; counted and waited for as a failed login
+// of the account), ANova and AConfirmacao equal ("A nova senha e a
+// confirmação não conferem.").
 void TrocarPropriaSenha(const TContaAtual& AConta, const std::string& ASenhaAtual,
                         const std::string& ANova, const std::string& AConfirmacao,
                         const TOrigem& AOrigem);

@@ -206,6 +206,15 @@ void PessoaFields(db::TQuery* q) {
   q->BeforePost = [](db::TDataSet& DataSet) { ValidarPessoa(DataSet); };
 }
 
+// A column kept by the database or by other code: shown, never written.
+void ReadOnlyField(db::TQuery* q, const std::string& name, TFieldType type,
+                   const std::string& label) {
+  db::TField& f = q->AddField(name, type, type == TFieldType::ftString ? 200 : 0);
+  f.DisplayLabel = label;
+  f.ReadOnly = true;
+  f.ProviderFlags = 0;
+}
+
 void SolicitacaoFields(db::TQuery* q) {
   KeyField(q, "ID_SOLICITACAO", "Controle");
   q->FieldByName("ID_SOLICITACAO").DisplayFormat = "00000000";
@@ -290,6 +299,9 @@ TDM::TDM(core::TComponent* AOwner)
   pair(qryPessoa, dtsPessoa, "Pessoa");
   pair(qryNovaPessoa, dtsNovaPessoa, "NovaPessoa");
   pair(qryTramitacao, dtsTramitacao, "Tramitacao");
+  pair(qryConta, dtsConta, "Conta");
+  pair(qryPerfil, dtsPerfil, "Perfil");
+  pair(qryAcessoLog, dtsAcessoLog, "AcessoLog");
 
   SetSQL(qryPrefeitura, {"SELECT", "    ID_PREFEITURA,", "    NOME_PREFEITURA,",
                          "    LOGO_PREFEITURA", "FROM", "  PREFEITURA"});
@@ -401,6 +413,55 @@ TDM::TDM(core::TComponent* AOwner)
   pt.DataType = TFieldType::ftLargeint;
   pt.ParamType = db::TParamType::ptInput;
   pt.Value = int64_t{0};
+
+  // New accounts are made with their temporary password (uCadUsuarios), so
+  // this dataset only edits them; it never reads a password hash.
+  SetSQL(qryConta, {"SELECT", "  CON.ID_CONTA,", "  CON.LOGIN,", "  CON.NOME_COMPLETO,",
+                    "  CON.ATIVA,", "  CON.ID_PERFIL,", "  CON.TROCAR_SENHA,", "  CON.CRIADA_EM,",
+                    "  CON.ULTIMO_ACESSO", "FROM", "  CONTA CON", "ORDER BY", "  CON.LOGIN"});
+  KeyField(qryConta, "ID_CONTA", "Id Conta");
+  DataField(qryConta, "LOGIN", TFieldType::ftString, "Login", true, 60);
+  DataField(qryConta, "NOME_COMPLETO", TFieldType::ftString, "Nome Completo", true);
+  DataField(qryConta, "ATIVA", TFieldType::ftInteger, "Ativa", true);
+  DataField(qryConta, "ID_PERFIL", TFieldType::ftLargeint, "Perfil", true);
+  ReadOnlyField(qryConta, "TROCAR_SENHA", TFieldType::ftInteger, "Trocar senha");
+  ReadOnlyField(qryConta, "CRIADA_EM", TFieldType::ftDateTime, "Criada em");
+  ReadOnlyField(qryConta, "ULTIMO_ACESSO", TFieldType::ftDateTime, "Último acesso");
+  qryConta->OnNewRecord = [](db::TDataSet& DataSet) {
+    DataSet.FieldByName("ATIVA").SetAsInteger(1);
+  };
+
+  SetSQL(qryPerfil, {"SELECT", "  PER.*", "FROM", "  PERFIL PER", "ORDER BY", "  PER.ID_PERFIL"});
+  KeyField(qryPerfil, "ID_PERFIL", "Id Perfil");
+  DataField(qryPerfil, "NOME_PERFIL", TFieldType::ftString, "Nome do Perfil", true, 60);
+  for (const char* pode : {"PODE_CONTAS", "PODE_CADASTROS", "PODE_SOLICITACOES", "PODE_RELATORIOS",
+                           "PODE_VER_SIGILOSAS"})
+    DataField(qryPerfil, pode, TFieldType::ftInteger, "", true);
+  qryPerfil->OnNewRecord = [](db::TDataSet& DataSet) {
+    for (const char* pode : {"PODE_CONTAS", "PODE_CADASTROS", "PODE_SOLICITACOES",
+                             "PODE_RELATORIOS", "PODE_VER_SIGILOSAS"})
+      DataSet.FieldByName(pode).SetAsInteger(0);
+  };
+
+  SetSQL(qryAcessoLog,
+         {"SELECT FIRST " + std::to_string(kLinhasAcessoLog), "  LOG.ID_ACESSO,",
+          "  LOG.DATA_HORA,", "  LOG.EVENTO,", "  LOG.LOGIN,", "  LOG.ENDERECO,",
+          "  LOG.NO_SERVIDOR,", "  LOG.NAVEGADOR,", "  LOG.DETALHE", "FROM", "  ACESSO_LOG LOG",
+          "WHERE LOG.DATA_HORA >= :P_INICIO AND LOG.DATA_HORA < :P_FIM", "ORDER BY",
+          "  LOG.DATA_HORA DESC, LOG.ID_ACESSO DESC"});
+  KeyField(qryAcessoLog, "ID_ACESSO", "Id");
+  ReadOnlyField(qryAcessoLog, "DATA_HORA", TFieldType::ftDateTime, "Data e Hora");
+  ReadOnlyField(qryAcessoLog, "EVENTO", TFieldType::ftString, "Evento");
+  ReadOnlyField(qryAcessoLog, "LOGIN", TFieldType::ftString, "Login");
+  ReadOnlyField(qryAcessoLog, "ENDERECO", TFieldType::ftString, "Endereço");
+  ReadOnlyField(qryAcessoLog, "NO_SERVIDOR", TFieldType::ftString, "Servidor");
+  ReadOnlyField(qryAcessoLog, "NAVEGADOR", TFieldType::ftString, "Navegador");
+  ReadOnlyField(qryAcessoLog, "DETALHE", TFieldType::ftString, "Detalhe");
+  for (const char* name : {"P_INICIO", "P_FIM"}) {
+    db::TParam& limite = qryAcessoLog->ParamByName(name);
+    limite.DataType = TFieldType::ftDateTime;
+    limite.SetAsDateTime(db::Now());
+  }
 
   // Every attachment says whom it works for (nobody before login).
   conBD->SetSessionContext(kContextoConta, std::nullopt);

@@ -60,6 +60,16 @@ class TDM : public ui::TDataModule {
   // (parameter P_ID_SOLICITACAO); only ever read.
   db::TQuery* qryTramitacao;
   db::TDataSource* dtsTramitacao;
+  // Staff accounts (never their password hashes), profiles and the access
+  // log: opened only by the forms of a profile that may manage accounts.
+  db::TQuery* qryConta;
+  db::TDataSource* dtsConta;
+  db::TQuery* qryPerfil;
+  db::TDataSource* dtsPerfil;
+  // The access log between :P_INICIO and :P_FIM (exclusive), newest first,
+  // at most kLinhasAcessoLog rows.
+  db::TQuery* qryAcessoLog;
+  db::TDataSource* dtsAcessoLog;
 
   void DataModuleCreate(core::TComponent* Sender);
 
@@ -125,6 +135,8 @@ inline constexpr int kDiasProrrogacao = 30;
 inline constexpr int kDiasAlertaPrazo = 5;
 // The longest full text and answer of a request.
 inline constexpr int kTamanhoDetalhamento = 10000;
+// The most rows the access log's form reads at once.
+inline constexpr int kLinhasAcessoLog = 1000;
 
 // The SQL lines that read the requests with the names of their user,
 // situation, type and unit (through the joins, before any WHERE or ORDER BY),

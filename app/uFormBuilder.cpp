@@ -186,7 +186,7 @@ void ExportarCadastroWeb(vexlo::TVexloForm& AForm, ui::TControl* ATitulo, ui::TC
 void ReportarDigitacaoWeb(orvane::TOrvaneControl* AOrvaneControl) {
   core::TComponent* vcl = AOrvaneControl ? AOrvaneControl->GetVCLComponent() : nullptr;
   if (!dynamic_cast<ui::TDBEdit*>(vcl) && !dynamic_cast<ui::TDBLookupComboBox*>(vcl) &&
-      !dynamic_cast<ui::TDBMemo*>(vcl))
+      !dynamic_cast<ui::TDBMemo*>(vcl) && !dynamic_cast<ui::TDBCheckBox*>(vcl))
     return;
   // The event carries the page's values; applying them is what edits the
   // record, so the handler itself has nothing to do.

@@ -171,9 +171,9 @@ void ExportarCadastroWeb(vexlo::TVexloForm& AForm, ui::TControl* ATitulo, ui::TC
                          std::initializer_list<ui::TControl*> ABotoes, ui::TControl* AGrade,
                          const std::vector<TCampoWeb>& ACampos);
 
-// For InitControlsVexlo: typing into a data-aware field reaches the form
-// at once (as on the desktop, where it starts editing the record and so
-// enables "Salvar" and "Cancelar"), not only with the next button.
+// For InitControlsVexlo: typing into a data-aware field (or ticking a
+// data-aware check box) reaches the form at once (as on the desktop, where it starts editing the
+// record and so enables "Salvar" and "Cancelar"), not only with the next button.
 void ReportarDigitacaoWeb(orvane::TOrvaneControl* AOrvaneControl);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/uConta.h"
 #include "app/uDM.h"
 #include "app/uMenu.h"
 #include "app/uSolicitacao.h"
@@ -311,16 +312,19 @@ void TfLisSolicitacoes::AbrirSolicitacao(int64_t AIdSolicitacao, bool AInserir) 
   RelerListas(*fSolicitacao);
   fSolicitacao->PrepararAtendimento();
   fSolicitacao->CarregarFotos();
+  fSolicitacao->MostrarAutoria();
   fSolicitacao->ShowModal();
   // Someone else changed the request meanwhile: the list shows it as it is now.
   if (fSolicitacao->AlteradoPorOutro()) ListarDeNovo(AIdSolicitacao);
 }
 
 void TfLisSolicitacoes::btnNovoClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   AbrirSolicitacao(0, true);
 }
 
 void TfLisSolicitacoes::btnAlterarClick(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   db::TQuery* list = DM->qryLisSolicitacao;
   int64_t id =
       list->Active() && !list->IsEmpty() ? list->FieldByName("ID_SOLICITACAO").AsLargeInt() : 0;

@@ -11,9 +11,13 @@
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
 #include "app/uCadTipoUnidade.h"
+#include "app/uCadTipoUsuario.h"
 #include "app/uCadUnidades.h"
+#include "app/uCadUsuarios.h"
+#include "app/uConfiguracoes.h"
 #include "app/uDM.h"
 #include "app/uLisSolicitacoes.h"
+#include "app/uLogAcessos.h"
 #include "app/uResources.h"
 #include "orvane/controls/Orvane.Forms.h"
 #include "orvane/server/Orvane.Server.HTML.h"
@@ -100,13 +104,11 @@ const TGrupoMenu kGrupos[] = {
       {&TfMenu::SpeedButton1,
        "SpeedButton1",
        "Cad Usuários",
-       {ResMenuCadUsuarios, "menu_cad_usuarios"},
-       false},
+       {ResMenuCadUsuarios, "menu_cad_usuarios"}},
       {&TfMenu::SpeedButton3,
        "SpeedButton3",
        "Tipos de Usuário",
-       {ResMenuTiposUsuario, "menu_tipos_usuario"},
-       false}}},
+       {ResMenuTiposUsuario, "menu_tipos_usuario"}}}},
     {&TfMenu::pnlCadastros,
      "pnlCadastros",
      200,
@@ -289,6 +291,7 @@ TfMenu::TfMenu(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   Usurios1 = MakeItem(this, root, "Usurios1", "Usuários");
   CadastrodeUsurios1 = MakeItem(this, Usurios1, "CadastrodeUsurios1", "Cadastro de Usuários");
   iposdeUsurio1 = MakeItem(this, Usurios1, "iposdeUsurio1", "Tipos de Usuário");
+  RegistrodeAcessos1 = MakeItem(this, Usurios1, "RegistrodeAcessos1", "Registro de Acessos");
   Sair1 = MakeItem(this, root, "Sair1", "Sair");
   SetMenu(MainMenu1);
 
@@ -303,13 +306,18 @@ TfMenu::TfMenu(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   ipodeSolicitao1->OnClick = on(&TfMenu::ipodeSolicitao1Click);
   SituaodeSolicitao1->OnClick = on(&TfMenu::SituaodeSolicitao1Click);
   GerenciamentodeSolicitaes1->OnClick = on(&TfMenu::GerenciamentodeSolicitaes1Click);
+  CadastrodeUsurios1->OnClick = on(&TfMenu::CadastrodeUsurios1Click);
+  iposdeUsurio1->OnClick = on(&TfMenu::iposdeUsurio1Click);
+  RegistrodeAcessos1->OnClick = on(&TfMenu::RegistrodeAcessos1Click);
   Sair1->OnClick = on(&TfMenu::Sair1Click);
 
   btnRecolher->OnClick = on(&TfMenu::btnRecolherClick);
   btnMenuCategoria1->OnClick = on(&TfMenu::btnMenuCategoria1Click);
   SpeedButton4->OnClick = same(GerenciamentodeSolicitaes1);
   SpeedButton2->OnClick = on(&TfMenu::SpeedButton2Click);
-  SpeedButton1->OnClick = on(&TfMenu::SpeedButton2Click);
+  SpeedButton1->OnClick = same(CadastrodeUsurios1);
+  SpeedButton3->OnClick = same(iposdeUsurio1);
+  SpeedButton12->OnClick = on(&TfMenu::SpeedButton12Click);
   SpeedButton5->OnClick = on(&TfMenu::SpeedButton5Click);
   SpeedButton6->OnClick = same(Prefeitura1);
   SpeedButton7->OnClick = same(Prefeitura2);
@@ -322,6 +330,7 @@ TfMenu::TfMenu(core::TComponent* AOwner) : vexlo::TVexloForm(AOwner) {
   DBText1->OnResize = [this](core::TComponent*) { AjustarNomePrefeitura(); };
   Panel1->OnResize = [this](core::TComponent*) { AjustarNomePrefeitura(); };
 
+  AplicarPermissoes();
   EnableAlign();
   AjustarNomePrefeitura();
   OnCreate = [this](core::TComponent* Sender) { FormCreate(Sender); };
@@ -379,23 +388,66 @@ void TfMenu::SpeedButton5Click(core::TComponent*) {
   AlternarGrupo(pnlCadastros);
 }
 
+void TfMenu::AplicarPermissoes() {
+  const TContaAtual& conta = ContaAtual();
+  const std::pair<std::vector<ui::TControl*>, bool> botoes[] = {
+      {{SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9, SpeedButton10},
+       conta.Pode(TPermissao::Cadastros)},
+      {{SpeedButton4}, conta.Pode(TPermissao::Solicitacoes)},
+      {{SpeedButton1, SpeedButton3}, conta.Pode(TPermissao::Contas)},
+      {{SpeedButton12}, conta.Logada()}};
+  for (const auto& [controles, habilitado] : botoes)
+    for (ui::TControl* c : controles) c->SetEnabled(habilitado);
+  const std::pair<std::vector<ui::TMenuItem*>, bool> itens[] = {
+      {{Prefeitura1, Prefeitura2, TipoDeUnidade1, ipodeSolicitao1, SituaodeSolicitao1},
+       conta.Pode(TPermissao::Cadastros)},
+      {{GerenciamentodeSolicitaes1}, conta.Pode(TPermissao::Solicitacoes)},
+      {{RelatriodasSolicitaes1}, conta.Pode(TPermissao::Relatorios)},
+      {{CadastrodeUsurios1, iposdeUsurio1, RegistrodeAcessos1}, conta.Pode(TPermissao::Contas)}};
+  for (const auto& [entradas, habilitado] : itens)
+    for (ui::TMenuItem* i : entradas) i->SetEnabled(habilitado);
+}
+
 void TfMenu::Prefeitura1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Cadastros);
   FTDI->MostrarFormulario<TfCadPrefeitura>(false);
 }
 void TfMenu::Prefeitura2Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Cadastros);
   FTDI->MostrarFormulario<TfCadUnidades>(false);
 }
 void TfMenu::TipoDeUnidade1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Cadastros);
   FTDI->MostrarFormulario<TfCadTipoUnidade>(false);
 }
 void TfMenu::ipodeSolicitao1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Cadastros);
   FTDI->MostrarFormulario<TfCadTipoSolicitacao>(false);
 }
 void TfMenu::SituaodeSolicitao1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Cadastros);
   FTDI->MostrarFormulario<TfCadSituacao>(false);
 }
 void TfMenu::GerenciamentodeSolicitaes1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   FTDI->MostrarFormulario<TfLisSolicitacoes>(false);
+}
+void TfMenu::CadastrodeUsurios1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Contas);
+  FTDI->MostrarFormulario<TfCadUsuarios>(false);
+}
+void TfMenu::iposdeUsurio1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Contas);
+  FTDI->MostrarFormulario<TfCadTipoUsuario>(false);
+}
+void TfMenu::RegistrodeAcessos1Click(core::TComponent*) {
+  ExigirPermissao(*this, TPermissao::Contas);
+  FTDI->MostrarFormulario<TfLogAcessos>(false);
+}
+void TfMenu::SpeedButton12Click(core::TComponent*) {
+  // Every account may change its own password.
+  if (!ContaAtual().Logada()) core::Abort();
+  FTDI->MostrarFormulario<TfConfiguracoes>(false);
 }
 
 void TfMenu::btnUserClick(core::TComponent*) {

@@ -63,6 +63,7 @@ class TfMenu : public vexlo::TVexloForm {
   ui::TMenuItem* Usurios1;
   ui::TMenuItem* CadastrodeUsurios1;
   ui::TMenuItem* iposdeUsurio1;
+  ui::TMenuItem* RegistrodeAcessos1;
   ui::TMenuItem* Sair1;
 
   void FormCreate(core::TComponent* Sender);
@@ -83,7 +84,14 @@ class TfMenu : public vexlo::TVexloForm {
   void GerenciamentodeSolicitaes1Click(core::TComponent* Sender);
   // The persons' registration ("Cadastro de Pessoas Físicas e Jurídicas").
   void btnUserClick(core::TComponent* Sender);
+  void CadastrodeUsurios1Click(core::TComponent* Sender);
+  void iposdeUsurio1Click(core::TComponent* Sender);
+  void RegistrodeAcessos1Click(core::TComponent* Sender);
+  void SpeedButton12Click(core::TComponent* Sender);
   void Sair1Click(core::TComponent* Sender);
+  // Enables the entries the logged-in account's profile allows and disables
+  // the others (their handlers check the same permissions again).
+  void AplicarPermissoes();
   // Closing the window asks the tabs' forms first, as "Sair" does.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);
 

@@ -167,6 +167,9 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   dbgTramitacao->SetDataSource(DM->dtsTramitacao);
   btnProrrogar->OnClick = [this](core::TComponent* Sender) { btnProrrogarClick(Sender); };
   cbbIdentificacao->OnChange = [this](core::TComponent* Sender) { cbbIdentificacaoChange(Sender); };
+  // Who did what, below the history.
+  lblRegistro = MakeLabel(this, pnlDados, "lblRegistro", "", 16, 690);
+  lblAlteracao = MakeLabel(this, pnlDados, "lblAlteracao", "", 16, 708);
 
   // Keyboard order: Controle, Data Solicitação, Descrição, Situação, Unidade,
   // Usuário, Tipo; then the buttons; then the ombudsman's column.
@@ -210,6 +213,7 @@ void TfSolicitacao::FormCloseQuery(core::TComponent*, bool& CanClose) {
 }
 
 void TfSolicitacao::Salvar() {
+  ExigirPermissao(*this, TPermissao::Solicitacoes);
   db::TQuery* q = DM->qrySolicitacao;
   q->UpdateRecord();
   // The city hall the request belongs to is the current city hall record.
@@ -524,6 +528,54 @@ void TfSolicitacao::btnCancelarClick(core::TComponent*) {
   SetModalResult(ui::mrCancel);
 }
 
+namespace {
+
+// "Registrada por Ketil Demonstração (ketil) em 13/12/2026 10:00:00"; a
+// row written by no account (demo data, or a write outside the program)
+// names none and gives no time.
+std::string Autoria(const char* AFeito, const db::TQuery& AQuery, const char* ALogin,
+                    const char* ANome, const char* AData) {
+  const db::TField& login = AQuery.FieldByName(ALogin);
+  if (login.IsNull()) return std::string(AFeito) + ": conta não identificada";
+  return std::string(AFeito) + " " + AQuery.FieldByName(ANome).AsString() + " (" +
+         login.AsString() + ") em " + db::DateTimeToStr(AQuery.FieldByName(AData).AsDateTime());
+}
+
+}  // namespace
+
+void TfSolicitacao::MostrarAutoria() {
+  db::TQuery* sol = DM->qrySolicitacao;
+  const bool nova =
+      sol->State() == db::TDataSetState::dsInsert || sol->FieldByName("ID_SOLICITACAO").IsNull();
+  if (nova) {
+    lblRegistro->SetCaption("Nova solicitação");
+    lblAlteracao->SetCaption("");
+    return;
+  }
+  db::TQuery q;
+  q.SetConnection(DM->conBD);
+  q.SQL().SetText(
+      "SELECT AUT.DATA_REGISTRO, REG.LOGIN AS LOGIN_REGISTRO, REG.NOME_COMPLETO AS NOME_REGISTRO, "
+      "AUT.DATA_ALTERACAO, ALT.LOGIN AS LOGIN_ALTERACAO, ALT.NOME_COMPLETO AS NOME_ALTERACAO "
+      "FROM SOLICITACAO_AUTORIA AUT "
+      "LEFT JOIN CONTA REG ON REG.ID_CONTA = AUT.ID_CONTA_REGISTRO "
+      "LEFT JOIN CONTA ALT ON ALT.ID_CONTA = AUT.ID_CONTA_ALTERACAO "
+      "WHERE AUT.ID_SOLICITACAO = :P_ID_SOLICITACAO");
+  q.ParamByName("P_ID_SOLICITACAO").Value = sol->FieldByName("ID_SOLICITACAO").AsLargeInt();
+  q.Open();
+  if (q.IsEmpty()) {
+    lblRegistro->SetCaption("Registrada por: conta não identificada");
+    lblAlteracao->SetCaption("");
+    return;
+  }
+  lblRegistro->SetCaption(
+      Autoria("Registrada por", q, "LOGIN_REGISTRO", "NOME_REGISTRO", "DATA_REGISTRO"));
+  lblAlteracao->SetCaption(
+      q.FieldByName("DATA_ALTERACAO").IsNull()
+          ? "Sem alterações"
+          : Autoria("Alterada por", q, "LOGIN_ALTERACAO", "NOME_ALTERACAO", "DATA_ALTERACAO"));
+}
+
 void TfSolicitacao::ExportVexlo() {
   vexlo::TVexloForm::ExportVexlo();
   Vexlo()->FrameworkExportType()->SetTemplateMasterHTMLFile("");
@@ -597,6 +649,10 @@ void TfSolicitacao::ExportVexlo() {
       }
     }
   };
+  // Who did what, read only.
+  auto autoria = Vexlo()->Items().Add().HTMLDIV("mt-3 small text-muted tamblo-autoria", "", "", "");
+  autoria->Items().Add().VCLObj(lblRegistro, "d-block");
+  autoria->Items().Add().VCLObj(lblAlteracao, "d-block");
 }
 
 void TfSolicitacao::InitControlsVexlo(orvane::TOrvaneControl* AOrvaneControl) {

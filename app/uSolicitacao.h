@@ -84,6 +84,9 @@ class TfSolicitacao : public vexlo::TVexloForm {
   ui::TDBEdit* edtNota;
   ui::TLabel* lblTramitacao;
   ui::TDBGrid* dbgTramitacao;
+  // Who registered the request and who changed it last (read only).
+  ui::TLabel* lblRegistro;
+  ui::TLabel* lblAlteracao;
 
   // Called with the key of a request once it is stored.
   std::function<void(int64_t AIdSolicitacao)> OnSalvo;
@@ -122,6 +125,9 @@ class TfSolicitacao : public vexlo::TVexloForm {
   // True when the database withheld the person of this confidential request
   // from the current account (set by PrepararAtendimento).
   bool PessoaOculta() const { return FPessoaRetida; }
+  // Shows who registered the open request and who changed it last, as
+  // the database recorded them.
+  void MostrarAutoria();
   // "Sair" or the window's close: a request left with changes is saved,
   // dropped or keeps the form open.
   void FormCloseQuery(core::TComponent* Sender, bool& CanClose);

@@ -55,7 +55,8 @@ class TOrvaneTextControl : public TBase {
   void UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) override {
     TBase::UpdateServerControls(ScriptJS, AForceUpdate);
     std::string text = GetText();
-    if (text == FStoredText) {
+    const bool changed = text != FStoredText;
+    if (!changed) {
       // A refused text stays in the page as typed, even in a full update:
       // the person corrects it there.
       if (!AForceUpdate || this->GetValueRefused()) return;
@@ -67,7 +68,9 @@ class TOrvaneTextControl : public TBase {
     }
     // The server's text is the stored copy now; it is not written back.
     FStoredText = text;
-    if (ShowsText())
+    // A field that never shows its text is still emptied when the server
+    // empties it (never by a full update: it would wipe what is typed).
+    if (ShowsText() || (changed && text.empty()))
       ScriptJS.push_back(this->ElementJS() + ".value = " + FormatValueHTML(text) + ";");
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/uConfig.h"
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uMenu.h"
 #include "platform/ui/Headless.h"
@@ -18,7 +19,11 @@ namespace app_testing {
 
 class AppFixture {
  public:
-  explicit AppFixture(const testing_support::TTestDatabase& ADatabase) : Database(ADatabase) {
+  // Logged in as ALogin (the demo database's first administrator, who may do
+  // everything, unless a test names another account; "": nobody).
+  explicit AppFixture(const testing_support::TTestDatabase& ADatabase,
+                      const std::string& ALogin = "ketil")
+      : Database(ADatabase) {
     app::DatabaseConfig().Host = Database.Host();
     app::DatabaseConfig().Path = Database.Path();
     app::DatabaseConfig().Port = Database.Port();
@@ -27,6 +32,7 @@ class AppFixture {
     // The data module as stored (connected, reference datasets open),
     // without the creation handler that runs the login and the menu.
     app::DM = new app::TDM(nullptr);
+    if (!ALogin.empty()) app::DM->SetConta(app::LerConta(app::IdDaConta(ALogin)));
     Menu = core::Create<app::TfMenu>(app::DM);
     Menu->Show();
   }

@@ -420,7 +420,7 @@ TEST_F(Contas, TheCommandLineCreatesAccountsAndSetsPasswords) {
 
 TEST_F(Contas, TheAttachmentCarriesTheLoggedInAccountIntoTheRequestTriggers) {
   const int64_t joao = NovaConta("joao.triggers", "senha-do-joao");
-  app_testing::AppFixture app(*Shared);
+  app_testing::AppFixture app(*Shared, "");
   auto autoria = [&](const std::string& AColumn, int64_t ARequest) {
     return Shared->Scalar(
         "SELECT " + AColumn +
@@ -492,7 +492,7 @@ TEST(ContasReinicio, AfterTheServerRestartsTheNewAttachmentStillCarriesTheAccoun
       CriarConta(TNovaConta{"joao.reinicio", "", "Atendente", "senha-do-joao", false},
                  TOrigem{"10.0.0.1", "no1", "Mozilla/5.0 (teste)"});
   {
-    app_testing::AppFixture app(database);
+    app_testing::AppFixture app(database, "");
     DM->SetConta(LerConta(joao));
     server.Kill();
     server.Start();
@@ -511,7 +511,7 @@ TEST(ContasReinicio, AfterTheServerRestartsTheNewAttachmentStillCarriesTheAccoun
 TEST_F(Contas, AModuleFreedWithAnAccountLogsItsEnd) {
   const int64_t id = NovaConta("fim.sessao", "senha-do-fim");
   {
-    app_testing::AppFixture app(*Shared);
+    app_testing::AppFixture app(*Shared, "");
     DM->SetConta(LerConta(id));
   }
   // The desktop's module goes when the program ends: the account left.

@@ -56,8 +56,9 @@ TEST_F(MenuTest, WindowTopBarSideMenuAndMenuBar) {
   EXPECT_EQ(menu().pnlUsuarios->Top(), 133);
   EXPECT_EQ(menu().pnlCadastros->Top(), 236);
   EXPECT_FALSE(menu().btnOpcao1->Enabled());
-  EXPECT_FALSE(menu().SpeedButton1->Enabled());
-  EXPECT_FALSE(menu().SpeedButton3->Enabled());
+  // An administrator's menu: the accounts' entries are enabled too.
+  EXPECT_TRUE(menu().SpeedButton1->Enabled());
+  EXPECT_TRUE(menu().SpeedButton3->Enabled());
   EXPECT_EQ(menu().SpeedButton6->Margin(), 5);
   EXPECT_EQ(menu().SpeedButton6->Spacing(), 10);
   EXPECT_FALSE(menu().SpeedButton6->Glyph().Empty());
@@ -75,6 +76,11 @@ TEST_F(MenuTest, WindowTopBarSideMenuAndMenuBar) {
   EXPECT_EQ(cadastros,
             (std::vector<std::string>{"Prefeitura", "Unidades", "-", "Tipo de Unidade",
                                       "Tipo de Solicitação", "Situação de Solicitação"}));
+  std::vector<std::string> usuarios;
+  for (int i = 0; i < menu().Usurios1->Count(); ++i)
+    usuarios.push_back(menu().Usurios1->Items(i)->Caption());
+  EXPECT_EQ(usuarios, (std::vector<std::string>{"Cadastro de Usuários", "Tipos de Usuário",
+                                                "Registro de Acessos"}));
   EXPECT_EQ(menu().Menu(), menu().MainMenu1);
 
   ASSERT_NE(FTDI, nullptr);
@@ -168,9 +174,6 @@ TEST_F(MenuTest, GerenciamentoTwiceLeavesOneRequestListTab) {
 
 TEST_F(MenuTest, EntriesWithoutActionDoNothing) {
   menu().RelatriodasSolicitaes1->Click();
-  menu().CadastrodeUsurios1->Click();
-  menu().iposdeUsurio1->Click();
-  ui::ClickOn(menu(), "SpeedButton12");
   EXPECT_TRUE(AppFixture::Tabs().empty());
   EXPECT_TRUE(AppFixture::Messages().empty());
   EXPECT_FALSE(ui::Application->Terminated());

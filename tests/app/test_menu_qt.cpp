@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -20,8 +21,12 @@
 #include <cstdlib>
 
 #include "app/uCadPrefeitura.h"
+#include "app/uCadTipoUsuario.h"
+#include "app/uCadUsuarios.h"
+#include "app/uConfiguracoes.h"
 #include "app/uFoto.h"
 #include "app/uLisSolicitacoes.h"
+#include "app/uLogAcessos.h"
 #include "app/uLogin.h"
 #include "app/uSolicitacao.h"
 #include "platform/ui/qt/QtBackend.h"
@@ -292,5 +297,61 @@ TEST(MenuQt, AClickOnAPhotoOpensItFullSize) {
   guard.start(10000);
   ui::ClickOn(*l, "btnAlterar");
   EXPECT_EQ(vista, "jpg");
+}
+
+// The accounts' forms as native widgets: the data-aware check boxes show
+// the account's and the profile's flags, the password fields hide what is
+// typed, and the access log's grid has its rows.
+TEST(MenuQt, TheAccountsFormsInNativeWidgets) {
+  testing_support::TTestDatabase database(testing_support::TAccess::Embedded);
+  AppFixture app(database);
+  const char* dir = std::getenv("TAMBLO_SCREENSHOT_DIR");
+  QWidget* window = ui::qt::WidgetOf(app.Menu);
+
+  ui::ClickOn(*app.Menu, "SpeedButton1");
+  auto* usuarios = AppFixture::Active<TfCadUsuarios>();
+  ASSERT_NE(usuarios, nullptr);
+  QApplication::processEvents();
+  auto* ativa = qobject_cast<QCheckBox*>(ui::qt::WidgetOf(usuarios->DBCheckBox1));
+  ASSERT_NE(ativa, nullptr);
+  EXPECT_TRUE(ativa->isVisible());
+  EXPECT_TRUE(ativa->isChecked());
+  EXPECT_EQ(ativa->text(), QString::fromUtf8("Conta ativa"));
+  auto* temporaria = qobject_cast<QCheckBox*>(ui::qt::WidgetOf(usuarios->DBCheckBox2));
+  ASSERT_NE(temporaria, nullptr);
+  EXPECT_FALSE(temporaria->isEnabled());
+  if (dir) window->grab().save(QString(dir) + "/cad_usuarios.png");
+
+  ui::ClickOn(*app.Menu, "SpeedButton3");
+  auto* perfis = AppFixture::Active<TfCadTipoUsuario>();
+  ASSERT_NE(perfis, nullptr);
+  ASSERT_TRUE(DM->qryPerfil->Locate("NOME_PERFIL", std::string("Atendente")));
+  QApplication::processEvents();
+  auto* contas = qobject_cast<QCheckBox*>(ui::qt::WidgetOf(perfis->chkPodeContas));
+  auto* solicitacoes = qobject_cast<QCheckBox*>(ui::qt::WidgetOf(perfis->chkPodeSolicitacoes));
+  ASSERT_TRUE(contas && solicitacoes);
+  EXPECT_FALSE(contas->isChecked());
+  EXPECT_TRUE(solicitacoes->isChecked());
+  if (dir) window->grab().save(QString(dir) + "/tipos_usuario.png");
+
+  ui::ClickOn(*app.Menu, "SpeedButton12");
+  auto* config = AppFixture::Active<TfConfiguracoes>();
+  ASSERT_NE(config, nullptr);
+  QApplication::processEvents();
+  for (ui::TEdit* e : {config->edtSenhaAtual, config->edtNovaSenha, config->edtConfirmaSenha}) {
+    auto* edit = qobject_cast<QLineEdit*>(ui::qt::WidgetOf(e));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+  }
+  if (dir) window->grab().save(QString(dir) + "/configuracoes.png");
+
+  app.Menu->RegistrodeAcessos1->Click();
+  auto* log = AppFixture::Active<TfLogAcessos>();
+  ASSERT_NE(log, nullptr);
+  QApplication::processEvents();
+  auto* grid = qobject_cast<QTableView*>(ui::qt::WidgetOf(log->dbgAcessos));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->model()->rowCount(), DM->qryAcessoLog->RecordCount());
+  if (dir) window->grab().save(QString(dir) + "/registro_acessos.png");
   EXPECT_TRUE(AppFixture::Messages().empty());
 }

@@ -18,6 +18,7 @@
 
 #include "app/uCadPrefeitura.h"
 #include "app/uCadSituacao.h"
+#include "app/uContas.h"
 #include "app/uDM.h"
 #include "app/uMenu.h"
 #include "orvane/server/Orvane.Server.HTTP.Commom.h"
@@ -111,11 +112,13 @@ TMenuCall MenuCall(const webclient::TPage& APage, const std::string& AItem) {
 // A logged-in member of staff's page, as the browser's runtime drives it.
 class TStaffPage {
  public:
-  explicit TStaffPage(int APort) : FPort(APort) {
+  explicit TStaffPage(int APort, const std::string& ALogin = "bryn",
+                      const std::string& ASenha = "bryn")
+      : FPort(APort) {
     FPage = webclient::LoadPage(FPort);
     Connect();
     Click("btnEntrar",
-          {{{"id", "EDTLOGIN"}, {"text", "bryn"}}, {{"id", "EDTSENHA"}, {"text", "bryn"}}});
+          {{{"id", "EDTLOGIN"}, {"text", ALogin}}, {{"id", "EDTSENHA"}, {"text", ASenha}}});
     Reloaded();
   }
   // The page again, after the server asked for it.
@@ -214,8 +217,8 @@ class WebHostilePages : public app_testing::WebEngineTest {
   }
   // AHeaders: more header lines ("Name: value\r\n" each).
   std::string Get(const std::string& APath, const std::string& AHeaders = "") {
-    return Ask("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) +
-               "\r\n" + AHeaders + "\r\n");
+    return Ask("GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) + "\r\n" +
+               AHeaders + "\r\n");
   }
 };
 
@@ -231,8 +234,8 @@ std::string UploadPath(const webclient::TPage& APage) {
 std::string UploadHead(const webclient::TPage& APage, const std::string& APath, size_t ALength) {
   return "POST " + APath +
          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=limite\r\n" +
-         orvanetest::CredentialHeaders(APage.Token, APage.UUID) + "Content-Length: " +
-         std::to_string(ALength) + "\r\n\r\n";
+         orvanetest::CredentialHeaders(APage.Token, APage.UUID) +
+         "Content-Length: " + std::to_string(ALength) + "\r\n\r\n";
 }
 
 std::string UploadBody(const std::string& AFileName, const std::string& AContent) {
@@ -269,11 +272,15 @@ TEST_F(WebHostilePages, EventsForWhatThePageDoesNotShowRunNothing) {
   };
   TStderrCapture log;
 
-  // "Cad Usuários" is disabled in the side menu; its handler (which folds
-  // its group) does not run for a crafted click. "Usuários", enabled, does.
+  // "Cad Usuários" disabled in the side menu: its handler (which opens the
+  // accounts' form) does not run for a crafted click. "Usuários", enabled,
+  // does (it folds its group).
   const int folded = menuHeight();
+  OnSession(*session,
+            [&] { Registry(*session).GetInstance<TfMenu>()->SpeedButton1->SetEnabled(false); });
   staff.Click("SpeedButton1");
   staff.Released();
+  EXPECT_EQ(Tabs(*session), 0);
   EXPECT_EQ(menuHeight(), folded);
   staff.Click("SpeedButton2");
   staff.Released();
@@ -383,6 +390,74 @@ TEST_F(WebHostilePages, EventsForWhatThePageDoesNotShowRunNothing) {
   EXPECT_EQ(text.find(staff.Page().UUID), std::string::npos);
 }
 
+// An account whose profile does not allow an entry cannot open its form by
+// any route: the entry is disabled in its menu, a crafted click or menu call
+// for it runs nothing, and were the entry enabled by mistake its handler
+// still refuses with its message. What the profile allows opens.
+TEST_F(WebHostilePages, AProfileWithoutThePermissionOpensNoFormByAnyRoute) {
+  if (IdDaConta("atendente.web") == 0)
+    CriarConta(
+        TNovaConta{"atendente.web", "Atendente da Web", "Atendente", "senha-da-web-1", false},
+        TOrigem{});
+  TStaffPage staff(Port, "atendente.web", "senha-da-web-1");
+  auto session = Session(staff);
+  ASSERT_NE(session, nullptr);
+  auto menu = [&] { return Registry(*session).GetInstance<TfMenu>(); };
+  OnSession(*session, [&] {
+    TfMenu* m = menu();
+    for (ui::TSpeedButton* c :
+         {m->SpeedButton1, m->SpeedButton3, m->SpeedButton6, m->SpeedButton10})
+      EXPECT_FALSE(c->Enabled()) << c->Name();
+    for (ui::TMenuItem* i :
+         {m->CadastrodeUsurios1, m->iposdeUsurio1, m->RegistrodeAcessos1, m->Prefeitura1})
+      EXPECT_FALSE(i->Enabled()) << i->Name();
+    EXPECT_TRUE(m->SpeedButton4->Enabled());
+    EXPECT_TRUE(m->SpeedButton12->Enabled());
+  });
+
+  // Crafted clicks and menu calls for the disabled entries: nothing opens.
+  for (const char* botao : {"SpeedButton1", "SpeedButton3", "SpeedButton6"}) {
+    SCOPED_TRACE(botao);
+    staff.Click(botao);
+    staff.Released();
+    EXPECT_EQ(Tabs(*session), 0);
+  }
+  for (const char* item : {"CadastrodeUsurios1", "iposdeUsurio1", "RegistrodeAcessos1"}) {
+    SCOPED_TRACE(item);
+    staff.CallBack(MenuCall(staff.Page(), item), item);
+    staff.Released();
+    EXPECT_EQ(Tabs(*session), 0);
+  }
+
+  // Enabled on the server by mistake (the side button and the menu entry
+  // whose click it passes on): the handler asks the profile itself.
+  OnSession(*session, [&] {
+    menu()->SpeedButton1->SetEnabled(true);
+    menu()->CadastrodeUsurios1->SetEnabled(true);
+  });
+  staff.Socket().WaitForScript("getElementById(\"SPEEDBUTTON1\").disabled = false");
+  staff.Click("SpeedButton1");
+  std::string dialog = staff.Socket().WaitForScript("OrvaneMessageDlg(");
+  EXPECT_NE(dialog.find("Seu perfil n\\u00e3o permite esta opera\\u00e7\\u00e3o."),
+            std::string::npos)
+      << dialog;
+  staff.Socket().CallBack(webclient::DialogCallBackID(dialog), "result=1");
+  staff.Released();
+  EXPECT_EQ(Tabs(*session), 0);
+  OnSession(*session, [&] { menu()->RegistrodeAcessos1->SetEnabled(true); });
+  staff.CallBack(MenuCall(staff.Page(), "RegistrodeAcessos1"), "RegistrodeAcessos1");
+  dialog = staff.Socket().WaitForScript("OrvaneMessageDlg(");
+  EXPECT_NE(dialog.find("Seu perfil n\\u00e3o permite"), std::string::npos) << dialog;
+  staff.Socket().CallBack(webclient::DialogCallBackID(dialog), "result=1");
+  staff.Released();
+  EXPECT_EQ(Tabs(*session), 0);
+
+  // What the profile allows: the requests.
+  staff.Click("SpeedButton4");
+  staff.Reloaded();
+  EXPECT_EQ(Tabs(*session), 1);
+}
+
 // The answers of the real pages: the login page, the files it loads, a
 // logged-in page's grid rows and pictures, the health answer.
 TEST_F(WebHostilePages, TheRealPagesCarryTheSecurityHeaders) {
@@ -464,7 +539,8 @@ TEST_F(WebHostilePages, TheLogoUploadHoldsTheDesktopsRuleAndLeavesNothingBehind)
 
   // A logo within the rule reaches the form.
   std::string body = UploadBody("logo.png", logo);
-  EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0),
+            0u);
   OnSession(*session, [&] {
     ui::TTabSheet* sheet = FTDI->PageControl()->ActivePage();
     ASSERT_TRUE(sheet && sheet->ControlCount() == 1);
@@ -484,7 +560,9 @@ TEST_F(WebHostilePages, TheLogoUploadHoldsTheDesktopsRuleAndLeavesNothingBehind)
 
   // The session's folder keeps its latest uploads only.
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(
+        Ask(UploadHead(staff.Page(), path, body.size()) + body).rfind("HTTP/1.1 200 OK\r\n", 0),
+        0u);
     EXPECT_EQ(FilesLike(folder, "logo").size(), std::min<size_t>(size_t(i) + 2, 16)) << i;
   }
 }

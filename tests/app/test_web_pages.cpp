@@ -10,10 +10,14 @@
 #include "app/uCadSituacao.h"
 #include "app/uCadTipoSolicitacao.h"
 #include "app/uCadTipoUnidade.h"
+#include "app/uCadTipoUsuario.h"
 #include "app/uCadUnidades.h"
+#include "app/uCadUsuarios.h"
+#include "app/uConfiguracoes.h"
 #include "app/uDM.h"
 #include "app/uFoto.h"
 #include "app/uLisSolicitacoes.h"
+#include "app/uLogAcessos.h"
 #include "app/uLogin.h"
 #include "app/uMenu.h"
 #include "app/uNovaPessoa.h"
@@ -158,7 +162,8 @@ TEST_F(WebPagesTest, EveryApplicationFormDeclaresItsPage) {
          "",
          {"DBEdit1", "DBLookupComboBox2", "DBEdit2", "DBEdit3", "DBLookupComboBox3",
           "DBLookupComboBox1", "btnSalvar", "btnCancelar", "btnSair", "DBLookupComboBox4",
-          "btnNovaPessoa", "DBEdit4", "btnComprovante", "Image1", "Image5", "Upload1"}},
+          "btnNovaPessoa", "DBEdit4", "btnComprovante", "Image1", "Image5", "Upload1",
+          "lblRegistro", "lblAlteracao"}},
         {&TfCadPessoas::StaticClass(),
          "Cadastro de Pessoas Físicas e Jurídicas",
          "",
@@ -169,6 +174,25 @@ TEST_F(WebPagesTest, EveryApplicationFormDeclaresItsPage) {
          "",
          {"DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBEdit6", "btnSalvar", "btnCancelar"}},
         {&TfFoto::StaticClass(), "", "", {"imgFoto", "btnRemover", "btnFechar"}},
+        {&TfCadUsuarios::StaticClass(),
+         "My Vexlo Form",
+         "",
+         {"btnNovo", "btnSalvar", "btnCancelar", "btnSair", "DBGrid1", "DBEdit2", "DBEdit3",
+          "DBLookupComboBox1", "DBCheckBox1", "DBCheckBox2", "btnRedefinirSenha"}},
+        {&TfCadTipoUsuario::StaticClass(),
+         "My Vexlo Form",
+         "",
+         {"btnNovo", "DBGrid1", "DBEdit2", "chkPodeContas", "chkPodeCadastros",
+          "chkPodeSolicitacoes", "chkPodeRelatorios", "chkPodeVerSigilosas"}},
+        {&TfConfiguracoes::StaticClass(),
+         "",
+         "",
+         {"lblConta", "edtSenhaAtual", "edtNovaSenha", "edtConfirmaSenha", "btnAlterarSenha",
+          "btnSair"}},
+        {&TfLogAcessos::StaticClass(),
+         "",
+         "",
+         {"dtpDtInicial", "dtpDtFinal", "btnBuscar", "lblTotal", "dbgAcessos", "btnSair"}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.Class->ClassName());

@@ -65,9 +65,10 @@ test("the application in the browser", async (t) => {
       "Configurações",
     ]);
     assert.equal(await page.locator("#PNLMENU .tamblo-item img").count(), side.length);
-    for (const id of ["#BTNOPCAO1", "#SPEEDBUTTON1", "#SPEEDBUTTON3"])
-      assert.ok(await page.isDisabled(id), id);
-    assert.ok(await page.isEnabled("#SPEEDBUTTON4"));
+    // "Relatório" has no form yet; an administrator may use everything else.
+    assert.ok(await page.isDisabled("#BTNOPCAO1"));
+    for (const id of ["#SPEEDBUTTON4", "#SPEEDBUTTON1", "#SPEEDBUTTON3", "#SPEEDBUTTON12"])
+      assert.ok(await page.isEnabled(id), id);
     assert.equal(await page.getAttribute("#BTNFECHAR", "title"), "Sair do sistema (Fechar)");
     // No form open: the logo, no tabs.
     assert.match(await page.getAttribute("#TAMBLO_CONTEUDO", "class"), /sem-abas/);

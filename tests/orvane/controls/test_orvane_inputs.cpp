@@ -209,6 +209,15 @@ TEST_F(InputControls, EditTextCaseDatesAndPasswords) {
   EXPECT_TRUE(Pass(p, true).empty());
   p->ProcessComponentState({{"id", "EDTSENHA"}, {"text", "bryn"}});
   EXPECT_EQ(secret, "bryn");
+  // Emptied on the server (a password just changed), it is emptied in the
+  // page too: an empty text tells nothing.
+  secret = "";
+  const std::vector<std::string> cleared = Pass(p);
+  ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_NE(cleared[0].find(".value = \"\";"), std::string::npos) << cleared[0];
+  EXPECT_TRUE(Pass(p).empty());
+  // A full update leaves what the person types there.
+  EXPECT_TRUE(Pass(p, true).empty());
 }
 
 TEST_F(InputControls, CheckBoxStatesAndForcedPass) {
