@@ -84,6 +84,8 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   btnSair->OnClick = [this](core::TComponent* Sender) { btnSairClick(Sender); };
   btnSalvar->OnClick = [this](core::TComponent* Sender) { btnSalvarClick(Sender); };
   btnCancelar->OnClick = [this](core::TComponent* Sender) { btnCancelarClick(Sender); };
+  // Escape leaves the dialog as "Cancelar" does.
+  btnCancelar->SetCancel(true);
   OnCloseQuery = [this](core::TComponent* Sender, bool& CanClose) {
     FormCloseQuery(Sender, CanClose);
   };

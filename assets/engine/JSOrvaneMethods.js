@@ -265,6 +265,24 @@
     button.click();
   });
 
+  /* Escape in a form's popup presses the form's cancel button, as on the
+     desktop (a message dialog over it handles its own Escape). */
+  document.addEventListener("keydown", function (event) {
+    if (event.key !== "Escape" || event.defaultPrevented || event.isComposing) return;
+    if (document.querySelector(".swal2-container")) return;
+    var target = event.target;
+    var popup = target && target.closest ? target.closest(".modal.show") : null;
+    if (!popup) {
+      var shown = document.querySelectorAll(".modal.show");
+      popup = shown.length ? shown[shown.length - 1] : null;
+    }
+    if (!popup) return;
+    var button = popup.querySelector("button[data-orvane-cancel]");
+    if (!button || button.disabled || button.classList.contains("invisible")) return;
+    event.preventDefault();
+    button.click();
+  });
+
   /* Typing, pasting or dropping into a field past its maxlength: the browser
      would drop or cut the text without a word. The text goes in whole and
      reaches the server, which refuses it with the field's limit; the person

@@ -20,13 +20,22 @@
       close.type = "button";
       close.className = "btn-close tamblo-fechar-aba";
       close.title = "Fechar";
-      close.setAttribute("aria-label", "Fechar " + link.textContent);
+      // Only tabs belong in the tab list: the mouse's close control stays
+      // out of the keyboard order and of what a screen reader lists; the
+      // keyboard closes the focused tab with Delete.
+      close.tabIndex = -1;
+      close.setAttribute("aria-hidden", "true");
       close.addEventListener("click", function (event) {
         event.preventDefault();
         event.stopPropagation();
         TambloFecharAba(index);
       });
       item.appendChild(close);
+      link.addEventListener("keydown", function (event) {
+        if (event.key !== "Delete") return;
+        event.preventDefault();
+        TambloFecharAba(index);
+      });
       link.addEventListener("show.bs.tab", function () {
         if (!link.dataset.tambloServer) TambloEscolherAba(index);
         delete link.dataset.tambloServer;

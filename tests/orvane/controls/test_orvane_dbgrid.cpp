@@ -536,6 +536,9 @@ TEST(OrvaneDBGrid, ColumnModels) {
   // A second column on one field still reads its field.
   m = nlohmann::json::parse(dup->ColModelToList());
   EXPECT_EQ(m["name"], "NOME1");
+  // Every column sorts by its own values in the page's rows.
+  EXPECT_EQ(m["index"], "NOME1");
+  EXPECT_EQ(nlohmann::json::parse(qtd->ColModelToList())["index"], "QTD");
   EXPECT_EQ(m["jsonmap"], "NOME");
   // A template column: its formatter is a function, and its values are
   // escaped before they reach the template.
