@@ -66,6 +66,13 @@ window.OrvaneGridKey = function (grid, rowid) {
   return local && local.OrvaneKey != null ? String(local.OrvaneKey) : "";
 };
 
+/* Texts sort as a Portuguese reader expects: capitals and accents do not
+   change a word's place ("Água" with the a's). */
+window.OrvaneGridTextKey = function (cell) {
+  return String(cell == null ? "" : cell).normalize("NFD").replace(/[\u0300-\u036f]/g, "")
+    .toUpperCase();
+};
+
 window.OrvaneGrid = {
   /* The dataset's current record moved on the server: the grid highlights
      its row (a grid of check boxes keeps the checks as they are). */
@@ -180,6 +187,15 @@ window.OrvaneGrid = {
 
     var credentials = OrvaneCredentialHeaders({ orvanesession: config.session, token: config.token });
 
+    /* Text columns sort by OrvaneGridTextKey; the observer's column
+       models say "text", so this is applied again before each sort. */
+    var textKeys = function (grid) {
+      var models = grid.jqGrid("getGridParam", "colModel") || [];
+      models.forEach(function (model) {
+        if (model.sorttype === "text") model.sorttype = OrvaneGridTextKey;
+      });
+    };
+
     var options = {
       recordtext: "Registros {0}\u2013{1} de {2}",
       emptyrecords: "Sem registros para exibir",
@@ -282,6 +298,12 @@ window.OrvaneGrid = {
           raise("dblClick", params);
         }
         return true;
+      },
+      onSortCol: function () {
+        textKeys($(this));
+      },
+      beforeRequest: function () {
+        textKeys($(this));
       },
       /* Rows read again from the server come in the server's order: the
          visitor's sort is applied to them once they are local data. */

@@ -6,6 +6,10 @@
 (function () {
   "use strict";
 
+  // The page loads again to show another form: it starts at the top, not
+  // where the last one was scrolled to.
+  if ("scrollRestoration" in history) history.scrollRestoration = "manual";
+
   function tabLinks(tabsId) {
     var tabs = tabsId ? document.getElementById(tabsId) : null;
     return tabs ? Array.prototype.slice.call(tabs.querySelectorAll(".nav-tabs .nav-link")) : [];
@@ -102,8 +106,37 @@
   document.addEventListener("shown.bs.modal", fitGridsSoon);
   if (window.jQuery) jQuery(document).on("jqGridAfterGridComplete", fitGridsSoon);
 
+  // On a phone the side menu is folded to its "Recolher" button, which
+  // unfolds it; choosing an entry folds it again, so the form opened is in
+  // sight. This fold is the phone's own: the folded menu the server keeps
+  // (pictures only) is for wider screens.
+  var telefone = window.matchMedia("(max-width: 767.98px)");
+  function menuAberto(aberto) {
+    var menu = document.getElementById("PNLMENU");
+    var recolher = document.getElementById("BTNRECOLHER");
+    if (!menu || !recolher) return;
+    menu.classList.toggle("aberto-celular", aberto);
+    if (telefone.matches) recolher.setAttribute("aria-expanded", aberto ? "true" : "false");
+    else recolher.removeAttribute("aria-expanded");
+  }
+  document.addEventListener("click", function (event) {
+    if (!telefone.matches) return;
+    var item = event.target.closest ? event.target.closest("#PNLMENU .tamblo-item") : null;
+    if (!item) return;
+    var menu = document.getElementById("PNLMENU");
+    if (item.id === "BTNRECOLHER") {
+      event.preventDefault();
+      event.stopPropagation();
+      menuAberto(!menu.classList.contains("aberto-celular"));
+    } else if (!item.classList.contains("tamblo-cabecalho")) {
+      menuAberto(false);
+    }
+  }, true);
+  telefone.addEventListener("change", function () { menuAberto(false); });
+
   document.addEventListener("DOMContentLoaded", function () {
     window.TambloAplicarEstado(window.TambloEstado);
+    menuAberto(false);
     fitGridsSoon();
   });
 })();
