@@ -316,6 +316,19 @@
     setTimeout(function () { orvaneFocusFirstField(true); }, 0);
   });
   document.addEventListener("shown.bs.modal", function () { orvaneFocusFirstField(true); });
+  /* A popup gone: the focus goes back where it was before the popup. */
+  var orvaneBeforePopup = null;
+  document.addEventListener("show.bs.modal", function () {
+    var active = document.activeElement;
+    if (active && active !== document.body && !active.closest(".modal")) orvaneBeforePopup = active;
+  });
+  document.addEventListener("hidden.bs.modal", function () {
+    var back = orvaneBeforePopup;
+    orvaneBeforePopup = null;
+    if (document.querySelector(".modal.show") || !back || !document.contains(back)) return;
+    if (back.disabled || back.offsetParent === null) return;
+    back.focus();
+  });
   window.orvaneAfterPush = function () { orvaneFocusFirstField(false); };
 
   /* A tab strip wider than its place scrolls sideways: the active tab is

@@ -87,7 +87,14 @@ window.OrvaneGrid = {
     var recNo = grid.data("orvaneCurrent");
     var rowid = recNo == null ? null : String(recNo);
     if (rowid !== null && grid.jqGrid("getInd", rowid)) {
-      if (grid.jqGrid("getGridParam", "selrow") !== rowid) grid.jqGrid("setSelection", rowid, false);
+      /* The grid may still name the row as selected after it drew its rows
+         again, without marking it: it is marked anew. */
+      var row = grid[0].rows.namedItem ? grid[0].rows.namedItem(rowid) : null;
+      var marked = row && row.getAttribute("aria-selected") === "true";
+      if (grid.jqGrid("getGridParam", "selrow") !== rowid || !marked) {
+        grid.jqGrid("resetSelection");
+        grid.jqGrid("setSelection", rowid, false);
+      }
       OrvaneGrid.reveal(grid, rowid);
     } else if (grid.jqGrid("getGridParam", "selrow")) {
       grid.jqGrid("resetSelection");
@@ -125,6 +132,7 @@ window.OrvaneGrid = {
     /* A row chosen with the keyboard: selected, shown, and told to the
        server as a click on its first column. */
     var chooseRow = function (grid, rowid) {
+      grid.jqGrid("resetSelection");
       grid.jqGrid("setSelection", rowid, false);
       grid.data("orvaneCurrent", Number(rowid));
       OrvaneGrid.reveal(grid, rowid);

@@ -5,10 +5,11 @@
 
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.CallBack.h"
+#include "orvane/server/Orvane.Server.Refusals.h"
 #include "orvane/server/Orvane.Util.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Log.h"
-#include "platform/db/DB.DataSource.h"
+#include "platform/db/DB.Value.h"
 
 namespace orvane {
 
@@ -442,34 +443,6 @@ IOrvaneForm* FocusedControlForm(IOrvaneForm& AForm, const TStringList& AParamete
 
 }  // namespace
 
-namespace {
-
-std::string RequiredFieldElement(IOrvaneSession& ASession, const db::ERequiredField& AError) {
-  // The control showing the field: a data-aware control of one of the
-  // session's forms, bound to the field's dataset and name, that the page
-  // shows and lets one type in.
-  for (IOrvaneVexloClass* vexlo : ASession.GetVexloForms()) {
-    IOrvaneForm* form = vexlo ? vexlo->GetOrvaneForm() : nullptr;
-    if (!form) continue;
-    for (IOrvaneControl* control : form->GetControls()) {
-      core::TComponent* vcl = control ? control->GetVCLComponent() : nullptr;
-      if (!vcl || !vcl->HasProperty("DataField") || !vcl->HasProperty("DataSource")) continue;
-      if (!control->GetVisible() || !control->GetEnabled() || control->GetReadOnly()) continue;
-      const core::TPropValue fieldValue = vcl->GetPropValue("DataField");
-      const core::TPropValue sourceValue = vcl->GetPropValue("DataSource");
-      auto* field = std::get_if<std::string>(&fieldValue);
-      auto* source = std::get_if<core::TComponent*>(&sourceValue);
-      auto* ds = source ? dynamic_cast<db::TDataSource*>(*source) : nullptr;
-      if (field && ds && ds->DataSet() == AError.DataSet &&
-          core::SameText(*field, AError.FieldName))
-        return UpperCase(control->GetNamePrefix());
-    }
-  }
-  return "";
-}
-
-}  // namespace
-
 std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
                                                  const std::string& UUID, const std::string& Token,
                                                  const std::string& FormUUID, const std::string& ID,
@@ -578,7 +551,7 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
         } catch (const db::ERequiredField& e) {
           // As below; the field left empty takes the focus once it is read.
           core::LogWarning(kLogArea, "um registro sem um campo obrigatório não foi gravado");
-          session->ExecJS(ErrorDialogScript(e.what(), RequiredFieldElement(*session, e)));
+          session->ExecJS(ErrorDialogScript(e.what(), RequiredFieldElementID(*session, e)));
         } catch (const std::exception& e) {
           // The page shows the failure, as the desktop's standard report
           // does; the message may quote typed values, so the log does not.

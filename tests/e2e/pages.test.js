@@ -16,6 +16,12 @@ const AXE = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 
 /** axe-core's critical and serious findings on the page as it is now. */
 async function axeFindings(page) {
+  // Colours are judged once the tabs and popups have faded in.
+  await page.waitForFunction(() =>
+    document
+      .getAnimations()
+      .every((a) => a.playState !== "running" || (a.effect && a.effect.target && a.effect.target.closest("#vexlo-loader"))),
+  );
   if (!(await page.evaluate(() => typeof window.axe !== "undefined")))
     await page.addScriptTag({ content: AXE });
   return page.evaluate(async () => {
@@ -29,10 +35,27 @@ async function axeFindings(page) {
 /** The ids of the highlighted rows of the active tab's grid. */
 function highlighted(page) {
   return page.evaluate(() =>
-    Array.from(document.querySelectorAll(".tab-pane.active.show tr.jqgrow.table-success")).map(
+    Array.from(document.querySelectorAll('.tab-pane.active.show tr.jqgrow[aria-selected="true"]')).map(
       (r) => r.id,
     ),
   );
+}
+
+/** The page's connection is open (a key pressed now reaches the server). */
+async function connected(page) {
+  await page.waitForFunction(() => window.orvanews && window.orvanews.readyState === 1);
+}
+
+/** Escape in the open popup closes it (once it is shown: its first field
+ * has the focus and the server knows it is open). */
+async function escapePopup(page) {
+  await page.waitForFunction(() => document.activeElement.closest(".modal.show"));
+  await settled(page);
+  await connected(page);
+  await page.keyboard.press("Escape");
+  // Gone once it has faded out (the focus is back where it was then).
+  await page.waitForFunction(() => !document.body.classList.contains("modal-open"));
+  await settled(page);
 }
 
 /** Clicks a column's title in the active tab's grid. */
@@ -163,12 +186,11 @@ test("pages that behave as the desktop", async (t) => {
     await settled(page);
     assert.equal(await inPopup(page, "DBEDIT1").inputValue(), chosen);
     // Escape leaves the popup as "Cancelar" does.
-    await page.keyboard.press("Escape");
-    await page.locator(".modal.show").waitFor({ state: "detached" });
-    await settled(page);
+    await escapePopup(page);
 
     // The keyboard: the rows in the page's order, Home and End.
     const table = page.locator(".tab-pane.active.show table.ui-jqgrid-btable");
+    await connected(page);
     await table.focus();
     const ids = await page.$$eval(".tab-pane.active.show tr.jqgrow", (rows) => rows.map((r) => r.id));
     for (const [key, expected] of [
@@ -189,8 +211,7 @@ test("pages that behave as the desktop", async (t) => {
     await page.locator(".modal.show").waitFor();
     await settled(page);
     assert.equal(await inPopup(page, "DBEDIT1").inputValue(), last);
-    await page.keyboard.press("Escape");
-    await page.locator(".modal.show").waitFor({ state: "detached" });
+    await escapePopup(page);
     record.assertClean(RELOADS);
   });
 
@@ -214,6 +235,7 @@ test("pages that behave as the desktop", async (t) => {
     const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
     // The form opened: its first field to fill.
     await waitFor(async () => (await focused()) === chave, "first field on opening");
+    await connected(page);
     await inTab(page, "BTNNOVO").focus();
     await page.keyboard.press("Enter");
     await waitFor(() => inTab(page, "BTNSALVAR").isEnabled(), "Salvar enabled");
