@@ -560,10 +560,14 @@ TEST(OrvaneDBGrid, TheObserverReloadsTheRowsWhenTheyChange) {
   f.AddColumn("NOME", true);
   f.Render();
   f.Pushed();
-  // Moving to another record reloads nothing.
+  // Moving to another record reloads nothing; the page highlights it, once.
   f.Query.SetRecNo(2);
   InGuard(*f.Session, [&] { f.Form->ObserverPass(); });
-  EXPECT_EQ(f.Pushed().find("reloadGrid"), std::string::npos);
+  std::string moved = f.Pushed();
+  EXPECT_EQ(moved.find("reloadGrid"), std::string::npos);
+  EXPECT_NE(moved.find("OrvaneGrid.current(\"DBGRID1\", 2);"), std::string::npos) << moved;
+  InGuard(*f.Session, [&] { f.Form->ObserverPass(); });
+  EXPECT_EQ(f.Pushed().find("OrvaneGrid.current"), std::string::npos);
   // A post, a filter, a reopen do.
   auto reloads = [&] {
     InGuard(*f.Session, [&] { f.Form->ObserverPass(); });
