@@ -282,7 +282,8 @@
     for (var i = 0; i < fields.length; i++) {
       var field = fields[i];
       if (field.disabled || field.readOnly || field.type === "hidden" || field.type === "file") continue;
-      if (field.closest(".ui-jqgrid, .swal2-container")) continue;
+      /* Not a grid's own inputs (its cells, its pager's page number). */
+      if (field.closest("[role=gridcell], .ui-pg-table, .swal2-container")) continue;
       if (field.offsetParent === null) continue;
       return field;
     }
