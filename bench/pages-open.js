@@ -34,7 +34,7 @@ async function measure(page, openings) {
     // The request list's tab, from the side menu; closed again after.
     let start = Date.now();
     await page.click("#SPEEDBUTTON4");
-    await page.locator(".tab-pane.active.show [id$=_DBGTAREFAS]").waitFor();
+    await page.locator(".tab-pane.active.show table.ui-jqgrid-btable").waitFor();
     tab.push(Date.now() - start);
     await settled(page);
     start = Date.now();
