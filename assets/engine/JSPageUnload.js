@@ -24,13 +24,43 @@
     return "";
   });
 
-  /* A page shown again from the browser's history (Back, Forward) shows
-     what it held when it was left, not what its session holds now: it loads
-     again from its session before it connects. */
+  /* The tab remembers which session its page belonged to when it is left
+     (sessionStorage is the tab's own; nothing goes into an address), so
+     that Back or Forward to it can come back to that session. */
+  var orvaneLeftPageKey = "orvane.leftPage";
+  window.addEventListener("pagehide", function () {
+    try {
+      sessionStorage.setItem(orvaneLeftPageKey, JSON.stringify({
+        path: window.location.pathname,
+        token: connectionInfo.token,
+        orvanesession: connectionInfo.orvanesession
+      }));
+    } catch (e) { /* storage refused (private mode, quota): Back gives a new page */ }
+  });
+
+  function orvaneTakeLeftPage() {
+    try {
+      var left = JSON.parse(sessionStorage.getItem(orvaneLeftPageKey) || "null");
+      sessionStorage.removeItem(orvaneLeftPageKey);
+      if (left && left.path === window.location.pathname &&
+          typeof left.token === "string" && typeof left.orvanesession === "string") return left;
+    } catch (e) { /* unreadable: treated as nothing remembered */ }
+    return null;
+  }
+
+  /* A page loaded again from the browser's history (Back, Forward) arrives
+     as a new page of a new session: it loads again from the session the tab
+     left, which shows what that session holds now (a session that has ended
+     gives a new login). */
   (function () {
     var entries = window.performance && performance.getEntriesByType
       ? performance.getEntriesByType("navigation") : [];
-    if (entries.length > 0 && entries[0].type === "back_forward") orvaneReloadFromSession();
+    if (entries.length === 0 || entries[0].type !== "back_forward") return;
+    var left = orvaneTakeLeftPage();
+    if (!left) return;
+    connectionInfo.token = left.token;
+    connectionInfo.orvanesession = left.orvanesession;
+    orvaneReloadFromSession();
   })();
   window.addEventListener("pageshow", function (event) {
     /* Restored whole from the back/forward cache: its connection is gone. */

@@ -218,11 +218,7 @@ test("leaving a page with an edit pending asks first, and only then", async (t) 
   record.assertClean(RELOADS);
 });
 
-// Marked todo: since a page proves its session only through a reload the
-// server itself asked for, a page the browser brings back comes back to a
-// fresh login instead of its session; the two rules still have to be
-// reconciled.
-test("Back and Forward show the session as it is, never the page as it was", { todo: "a page brought back by Back/Forward returns to a fresh login" }, async (t) => {
+test("Back and Forward show the session as it is, never the page as it was", async (t) => {
   const server = await startTamblo(t);
   const browser = await launchBrowser(t);
   const { page, record } = await openPage(t, browser, server, server.url("/sobre.html"));
