@@ -250,7 +250,10 @@ test("pages that behave as the desktop", async (t) => {
     await inTab(page, "BTNSALVAR").focus();
     await page.keyboard.press("Enter");
     await waitFor(() => inTab(page, "BTNSALVAR").isDisabled(), "saved");
-    assert.ok((await gridColumn(page, "TIPO_UNIDADE")).includes("Posto de Atendimento"));
+    await waitFor(
+      async () => ((await gridColumn(page, "TIPO_UNIDADE")) || []).includes("Posto de Atendimento"),
+      "the new row listed",
+    );
     record.assertClean(RELOADS);
   });
 
