@@ -64,7 +64,10 @@ TOrvaneForm::TOrvaneForm(core::TComponent* AOwner)
     : core::TComponent(AOwner),
       FFormUUID(GenerateRandomString(14)),
       FControlsPrefix(GenerateRandomJustString(7)) {
-  FTimerObserver = std::make_unique<TCustomTimer>(this, kObserverInterval, [this] { TimerTick(); });
+  // The derived form is not built yet: the timer asks nothing of it until
+  // the page has loaded and resumes it.
+  FTimerObserver = std::make_unique<TCustomTimer>(
+      this, kObserverInterval, [this] { TimerTick(); }, /*AFormWhole=*/false);
 }
 
 void TOrvaneForm::StopObserver() {

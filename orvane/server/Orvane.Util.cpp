@@ -384,12 +384,14 @@ class TCustomTimerService {
     int Interval;
     bool Paused = true;
     bool Terminated = false;
+    // The form may be asked about itself (see Sweep).
+    bool FormWhole = true;
   };
 
-  void Register(TCustomTimer* ATimer, int AInterval) {
+  void Register(TCustomTimer* ATimer, int AInterval, bool AFormWhole) {
     std::lock_guard<std::mutex> g(FLock);
     ATimer->FIndex = FEntries.size();
-    FEntries.push_back({ATimer, {}, AInterval});
+    FEntries.push_back({ATimer, {}, AInterval, true, false, AFormWhole});
     if (!FStarted) {
       FStarted = true;
       std::thread([this] { Loop(); }).detach();
@@ -422,7 +424,7 @@ class TCustomTimerService {
   // closing as terminated. Called with the lock held.
   void Sweep() {
     for (TEntry& e : FEntries) {
-      if (!e.Timer || e.Terminated || !e.Timer->FOrvaneForm) continue;
+      if (!e.Timer || e.Terminated || !e.FormWhole || !e.Timer->FOrvaneForm) continue;
       IOrvaneForm* form = e.Timer->FOrvaneForm;
       bool stop = form->Destroying();
       if (!stop) {
@@ -513,9 +515,10 @@ class TCustomTimerService {
   bool FStarted = false;
 };
 
-TCustomTimer::TCustomTimer(IOrvaneForm* AOrvaneForm, int AInterval, std::function<void()> AOnTimer)
+TCustomTimer::TCustomTimer(IOrvaneForm* AOrvaneForm, int AInterval, std::function<void()> AOnTimer,
+                           bool AFormWhole)
     : FOrvaneForm(AOrvaneForm), FOnTimer(std::move(AOnTimer)) {
-  TCustomTimerService::Instance().Register(this, AInterval);
+  TCustomTimerService::Instance().Register(this, AInterval, AFormWhole);
 }
 
 TCustomTimer::~TCustomTimer() {
@@ -532,6 +535,8 @@ void TCustomTimer::Resume() {
   TCustomTimerService& service = TCustomTimerService::Instance();
   std::lock_guard<std::mutex> g(service.FLock);
   TCustomTimerService::TEntry& e = service.Entry(this);
+  // A form resumes its timer once it is whole.
+  e.FormWhole = true;
   if (!e.Paused) return;
   e.Paused = false;
   e.Due =

@@ -109,9 +109,14 @@ std::string PrepareFloat(const std::string& AText, const TFormatSettings& AForma
 // All timers of the process are served by one thread of idle priority, so a
 // thousand idle pages cost one wake-up per tick, not a thousand threads;
 // OnTimer must therefore return promptly.
+//
+// A form that makes its timer in its own constructor passes AFormWhole
+// false: the form (its derived parts still being built) is then not asked
+// whether it is going away until the timer is first resumed.
 class TCustomTimer {
  public:
-  TCustomTimer(IOrvaneForm* AOrvaneForm, int AInterval, std::function<void()> AOnTimer);
+  TCustomTimer(IOrvaneForm* AOrvaneForm, int AInterval, std::function<void()> AOnTimer,
+               bool AFormWhole = true);
   // Unregisters the timer; waits while its OnTimer runs on the timer thread
   // (unless called from that OnTimer itself).
   ~TCustomTimer();

@@ -113,8 +113,13 @@ class OrvaneRouteAnswers : public ::testing::Test {
     Engine.reset();
     fs::remove_all(Dir);
   }
-  // The answer of a server (the head only for a connection that stays open).
+  // The answer of a server (the head only for a connection that stays open),
+  // once the connections of earlier questions have ended: the health answer
+  // counts the connections open.
   static std::string Ask(TRouteServer& AServer, const std::string& ARequest, bool AHeadOnly) {
+    for (int i = 0; i < 1000 && (AServer.ConnectionCount() > 0 || AServer.WebSocketCount() > 0);
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     TClient c(AServer.BoundPort());
     c.TrySend(ARequest);
     return AHeadOnly ? c.ReadHead() : c.ReadAll();
