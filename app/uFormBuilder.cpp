@@ -159,7 +159,7 @@ void ExportarCadastroWeb(vexlo::TVexloForm& AForm, ui::TControl* ATitulo, ui::TC
                          const std::vector<TCampoWeb>& ACampos) {
   vexlo::TVexloItems& items = AForm.Vexlo()->Items();
   auto titulo = items.Add().Row("row align-items-center g-2 mb-2 tamblo-titulo", false, "", "", "");
-  titulo->Items().Add().VCLObj(ATitulo, "col fs-4 fw-bold");
+  titulo->Items().Add().VCLObj(ATitulo, "col fs-4 fw-bold", kTituloWeb);
   if (ASair) titulo->Items().Add().VCLObj(ASair, "btn-outline-secondary col-auto tamblo-sair");
   if (ABotoes.size() > 0) {
     auto barra = items.Add().HTMLDIV("d-flex flex-wrap gap-2 mb-3", "", "", "");
@@ -178,6 +178,7 @@ void ExportarCadastroWeb(vexlo::TVexloForm& AForm, ui::TControl* ATitulo, ui::TC
   auto campos = detalhes->Items().Add().Row("row g-2", false, "", "", "");
   for (const TCampoWeb& c : ACampos) {
     auto par = campos->Items().Add().HTMLDIV(c.Colunas, "", "", "");
+    Rotular(c.Rotulo, c.Campo);
     if (c.Rotulo) par->Items().Add().VCLObj(c.Rotulo, "form-label mb-1 d-block");
     if (c.Campo) par->Items().Add().VCLObj(c.Campo, "");
   }

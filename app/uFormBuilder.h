@@ -156,6 +156,18 @@ bool ConfirmarAlteracoes(vexlo::TVexloForm& AForm, db::TDataSet* ADataSet,
 
 // --- web layouts (read only in a web session) ---
 
+// The label names its field: Alt with the label's key on the desktop, the
+// field's accessible name on the page.
+inline void Rotular(ui::TControl* ARotulo, ui::TControl* ACampo) {
+  auto* rotulo = dynamic_cast<ui::TCustomLabel*>(ARotulo);
+  auto* campo = dynamic_cast<ui::TWinControl*>(ACampo);
+  if (rotulo && campo && !rotulo->FocusControl()) rotulo->SetFocusControl(campo);
+}
+
+// A form's title on the page: a heading under the page's own (the city
+// hall's name).
+inline const std::string kTituloWeb = "role=\"heading\" aria-level=\"2\"";
+
 // A label over its field; AColunas is the Bootstrap column of the pair.
 struct TCampoWeb {
   ui::TControl* Rotulo;

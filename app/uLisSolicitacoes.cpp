@@ -346,7 +346,7 @@ void TfLisSolicitacoes::ExportVexlo() {
   Vexlo()->FrameworkExportType()->SetTemplatePageHTMLFile("");
   vexlo::TVexloItems& items = Vexlo()->Items();
   auto titulo = items.Add().Row("row align-items-center g-2 mb-2 tamblo-titulo", false, "", "", "");
-  titulo->Items().Add().VCLObj(lblTituloTela, "col fs-4 fw-bold");
+  titulo->Items().Add().VCLObj(lblTituloTela, "col fs-4 fw-bold", kTituloWeb);
   titulo->Items().Add().VCLObj(SpeedButton1, "btn-outline-secondary col-auto tamblo-sair");
 
   // "Filtragem": the situation, the text searched for, the (disabled) dates.
@@ -358,6 +358,7 @@ void TfLisSolicitacoes::ExportVexlo() {
       {Label4, dtpDtFinal, "col-6 col-lg-2"}};
   for (const auto& [rotulo, campo, colunas] : campos) {
     auto par = filtros->Items().Add().HTMLDIV(colunas, "", "", "");
+    Rotular(rotulo, campo);
     par->Items().Add().VCLObj(rotulo, "form-label mb-1 d-block");
     par->Items().Add().VCLObj(campo, "");
   }

@@ -2,6 +2,7 @@
 
 #include "app/uContas.h"
 #include "app/uDM.h"
+#include "app/uFormBuilder.h"
 #include "app/uResources.h"
 #include "vexlo/Vexlo.Item.HTML.Row.h"
 #include "vexlo/Vexlo.ItemCommon.Add.h"
@@ -205,6 +206,10 @@ void TfLogin::ExportVexlo() {
   SetTitle("Corvessa");
   Vexlo()->FrameworkExportType()->SetTemplateMasterHTMLFile("");
   Vexlo()->FrameworkExportType()->SetTemplatePageHTMLFile("pages\\login.html");
+  Rotular(lblLogin, edtLogin);
+  Rotular(lblSenha, edtSenha);
+  Rotular(lblNovaSenha, edtNovaSenha);
+  Rotular(lblConfirmaSenha, edtConfirmaSenha);
   auto fields = Vexlo()->Items().Add().Row("row", false, "", "", "");
   fields->Items().Add().VCLObj(lblLogin, "fs-4 fw-bold");
   fields->Items().Add().VCLObj(edtLogin, "fs-4");

@@ -496,8 +496,11 @@ void TfMenu::ExportVexlo() {
   vexlo::TVexloItems& items = Vexlo()->Items();
 
   // The top bar: the city hall's name, the person and close buttons.
-  auto topo = items.Add().HTMLDIV("tamblo-topo d-flex align-items-center px-2", "", "", "");
-  topo->Items().Add().VCLObj(DBText1, "tamblo-prefeitura fs-5 fw-bold text-truncate me-auto");
+  // The city hall's name heads the page; each form's title heads its tab.
+  auto topo =
+      items.Add().HTMLDIV("tamblo-topo d-flex align-items-center px-2", "", "role=\"banner\"", "");
+  topo->Items().Add().VCLObj(DBText1, "tamblo-prefeitura fs-5 fw-bold text-truncate me-auto",
+                             std::string("role=\"heading\" aria-level=\"1\""));
   topo->Items()
       .Add()
       .VCLObj(btnUser, "btn-light tamblo-botao-topo ms-auto", Dica(btnUser), "")
@@ -510,7 +513,8 @@ void TfMenu::ExportVexlo() {
   auto corpo = items.Add().HTMLDIV("tamblo-corpo", "", "", "");
   // The side menu, its groups and "Configurações". The buttons show their
   // picture before the caption, which is hidden while the menu is folded.
-  auto menu = corpo->Items().Add().HTMLDIV("tamblo-menu", "", "id=\"PNLMENU\"", "");
+  auto menu = corpo->Items().Add().HTMLDIV(
+      "tamblo-menu", "", "id=\"PNLMENU\" role=\"navigation\" aria-label=\"Menu lateral\"", "");
   auto botao = [this](vexlo::TVexloItems& AItems, const TBotaoMenu& ABotao, const char* ACSS) {
     auto item = AItems.Add().VCLObj(this->*ABotao.Campo, ACSS);
     item->SetPicture(ABotao.Figura.URL());
@@ -526,7 +530,8 @@ void TfMenu::ExportVexlo() {
   botao(menu->Items(), kConfiguracoes, "tamblo-item");
 
   // The work area: the host's tabs, each with its form (SincronizarAbasWeb).
-  auto conteudo = corpo->Items().Add().HTMLDIV("tamblo-conteudo", "", "id=\"TAMBLO_CONTEUDO\"", "");
+  auto conteudo = corpo->Items().Add().HTMLDIV("tamblo-conteudo", "",
+                                               "id=\"TAMBLO_CONTEUDO\" role=\"main\"", "");
   FAbasWeb = conteudo->Items().Add().Tabs("tamblo-abas", "", "");
 
   OnTagHTML() = [this](const std::string& TagString, std::string& ReplaceTag) {

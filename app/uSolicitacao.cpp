@@ -189,6 +189,8 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   btnNovaPessoa->OnClick = [this](core::TComponent* Sender) { btnNovaPessoaClick(Sender); };
   btnComprovante->OnClick = [this](core::TComponent* Sender) { btnComprovanteClick(Sender); };
   btnAdicionarFoto->OnClick = [this](core::TComponent* Sender) { btnAdicionarFotoClick(Sender); };
+  // Escape leaves the dialog as "Cancelar" does.
+  btnCancelar->SetCancel(true);
   OnCloseQuery = [this](core::TComponent* Sender, bool& CanClose) {
     FormCloseQuery(Sender, CanClose);
   };

@@ -30,7 +30,7 @@ class TVexloFormBehaviour {
   virtual ui::TModalResult MessageDlg(const std::string& AMsg, ui::TMsgDlgType ADlgType,
                                       ui::TMsgDlgButtons AButtons, int AHelpCtx,
                                       const std::function<void(ui::TModalResult)>& AWebResult) = 0;
-  virtual void ShowError(const std::string& AMessage) = 0;
+  virtual void ShowError(const std::string& AMessage, const std::string& AFocusID) = 0;
 
   virtual ui::TModalResult ShowModal() = 0;
   virtual void ShowModal(std::function<void(ui::TModalResult)> AOnClose) = 0;

@@ -20,7 +20,7 @@ class TVexloDesktopBehaviour : public TVexloFormBehaviour {
   ui::TModalResult MessageDlg(const std::string& AMsg, ui::TMsgDlgType ADlgType,
                               ui::TMsgDlgButtons AButtons, int AHelpCtx,
                               const std::function<void(ui::TModalResult)>& AWebResult) override;
-  void ShowError(const std::string&) override {}
+  void ShowError(const std::string&, const std::string&) override {}
 
   ui::TModalResult ShowModal() override;
   void ShowModal(std::function<void(ui::TModalResult)> AOnClose) override;

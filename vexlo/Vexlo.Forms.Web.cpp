@@ -93,8 +93,8 @@ ui::TModalResult TVexloWebBehaviour::MessageDlg(
   return result;
 }
 
-void TVexloWebBehaviour::ShowError(const std::string& AMessage) {
-  WebErrorDlg(FSession, AMessage);
+void TVexloWebBehaviour::ShowError(const std::string& AMessage, const std::string& AFocusID) {
+  WebErrorDlg(FSession, AMessage, AFocusID);
 }
 
 std::shared_ptr<TVexloWebModalRun> TVexloWebBehaviour::StartRun(

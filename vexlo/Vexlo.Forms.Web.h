@@ -34,7 +34,7 @@ class TVexloWebBehaviour : public TVexloFormBehaviour {
   ui::TModalResult MessageDlg(const std::string& AMsg, ui::TMsgDlgType ADlgType,
                               ui::TMsgDlgButtons AButtons, int AHelpCtx,
                               const std::function<void(ui::TModalResult)>& AWebResult) override;
-  void ShowError(const std::string& AMessage) override;
+  void ShowError(const std::string& AMessage, const std::string& AFocusID) override;
 
   // The form becomes the session's page and the calling session thread
   // waits until it closes; a closing session ends the wait with the silent

@@ -110,8 +110,9 @@ ui::TModalResult WebMessageDlg(orvane::IOrvaneSession& ASession, const std::stri
   return answer->load();
 }
 
-void WebErrorDlg(orvane::IOrvaneSession& ASession, const std::string& AMessage) {
-  const nlohmann::json options = {
+void WebErrorDlg(orvane::IOrvaneSession& ASession, const std::string& AMessage,
+                 const std::string& AFocusID) {
+  nlohmann::json options = {
       {"title", ui::MessageDlgCaption(ui::mtError)},
       {"text", AMessage},
       {"icon", "error"},
@@ -119,6 +120,7 @@ void WebErrorDlg(orvane::IOrvaneSession& ASession, const std::string& AMessage) 
        nlohmann::json::array({{{"caption", StripAccelerators(ui::ButtonCaption(ui::mbOK))},
                                {"result", ui::ModalResultOf(ui::mbOK)}}})},
       {"dismiss", ui::ModalResultOf(ui::mbOK)}};
+  if (!AFocusID.empty()) options["focus"] = AFocusID;
   ASession.ExecJS(DialogScript(options, "null"));
 }
 

@@ -22,6 +22,8 @@ ui::TModalResult WebMessageDlg(orvane::IOrvaneSession& ASession, const std::stri
                                ui::TMsgDlgButtons AButtons);
 // An error report on the page (the web counterpart of the toolkit's standard
 // exception report); returns at once.
-void WebErrorDlg(orvane::IOrvaneSession& ASession, const std::string& AMessage);
+// AFocusID: the element that takes the focus once the dialog is closed.
+void WebErrorDlg(orvane::IOrvaneSession& ASession, const std::string& AMessage,
+                 const std::string& AFocusID = "");
 
 }  // namespace vexlo

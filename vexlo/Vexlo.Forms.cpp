@@ -185,8 +185,8 @@ ui::TModalResult TVexloForm::MessageDlg(const std::string& Msg, ui::TMsgDlgType 
   return FBehaviour->MessageDlg(Msg, DlgType, Buttons, HelpCtx, AWebResult);
 }
 
-void TVexloForm::ShowWebError(const std::string& AMessage) {
-  FBehaviour->ShowError(AMessage);
+void TVexloForm::ShowWebError(const std::string& AMessage, const std::string& AFocusID) {
+  FBehaviour->ShowError(AMessage, AFocusID);
 }
 
 ui::TModalResult TVexloForm::ShowModal() {

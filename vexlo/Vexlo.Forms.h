@@ -114,7 +114,8 @@ class TVexloForm : public ui::TForm {
                               const std::function<void(ui::TModalResult)>& AWebResult);
   // An error report on the page (the web counterpart of the toolkit's
   // standard exception report); returns at once. Nothing on the desktop.
-  void ShowWebError(const std::string& AMessage);
+  // AFocusID: the element that takes the focus once it is closed.
+  void ShowWebError(const std::string& AMessage, const std::string& AFocusID = "");
   // The modal run. In a web session the form becomes the session's page
   // and the calling session thread waits until the form closes.
   ui::TModalResult ShowModal() override;

@@ -16,21 +16,22 @@ void TVexloItemHTMLPopup::BeginReader() {
   const std::string& p = FItemID;
   Write("<div class=\"modal fade\" id=\"" + p +
         "\" data-bs-backdrop=\"static\" data-bs-keyboard=\"false\" tabindex=\"-1\" "
-        "aria-labelledby=\"staticBackdropLabel\" aria-hidden=\"true\">");
+        "aria-labelledby=\"" +
+        p + "_title\" aria-hidden=\"true\">");
   Write("  <div class=\"modal-dialog modal-xl modal-dialog-centered\">");
   Write("    <div class=\"modal-content\">");
   Write("      <div class=\"modal-header\">");
-  Write("        <h5 class=\"modal-title\" id=\"staticBackdropLabel\">" +
-        orvane::HTMLEscape(FTitle) + "</h5>");
+  Write("        <h2 class=\"modal-title h5\" id=\"" + p + "_title\">" +
+        orvane::HTMLEscape(FTitle) + "</h2>");
   if (FShowButtonClose)
     Write(
         "        <button type=\"button\" class=\"btn-close\" data-bs-dismiss=\"modal\" "
-        "aria-label=\"Close\" id=\"BUTTONCLOSE_" +
+        "aria-label=\"Fechar\" id=\"BUTTONCLOSE_" +
         p + "\"></button>");
   else
     Write(
         "        <button type=\"button\" class=\"btn-close invisible\" data-bs-dismiss=\"modal\" "
-        "aria-label=\"Close\" id=\"BUTTONCLOSE_" +
+        "aria-label=\"Fechar\" id=\"BUTTONCLOSE_" +
         p + "\" style=\"display: none;\"></button>");
   Write("      </div>");
   Write("      <div class=\"modal-body\">");

@@ -47,14 +47,16 @@ void TVexloItemHTMLTabs::Render() {
     return;
   }
   Write("<ul class=\"nav nav-tabs border-bottom-0\" data-tabs=\"tabs\" role=\"tablist\">");
+  // A tab names its panel and the panel its tab, so assistive technology
+  // knows which tab shows what; the list items only hold the tabs.
   for (size_t k = 0; k < FTabs.size(); ++k) {
     const std::string pane = "Tabs_" + FItemID + "_Item" + std::to_string(k);
-    Write("<li class=\"nav-item\">");
-    Write(std::string(k == 0 ? "<a class=\"nav-link active\" href=\"#"
-                             : "<a class=\"nav-link\" href=\"#") +
-          pane + "\" data-bs-toggle=\"tab\" data-bs-target=\"#" + pane +
-          "\" role=\"tab\" aria-controls=\"profile-tab-pane\">" +
-          orvane::HTMLEscape(FTabs[k]->GetTitle()) + "</a>");
+    Write("<li class=\"nav-item\" role=\"presentation\">");
+    Write(
+        std::string(k == 0 ? "<a class=\"nav-link active\" id=\"" : "<a class=\"nav-link\" id=\"") +
+        pane + "_tab\" href=\"#" + pane + "\" data-bs-toggle=\"tab\" data-bs-target=\"#" + pane +
+        "\" role=\"tab\" aria-controls=\"" + pane + "\" aria-selected=\"" +
+        (k == 0 ? "true" : "false") + "\">" + orvane::HTMLEscape(FTabs[k]->GetTitle()) + "</a>");
     Write("</li>");
   }
   Write("</ul>");
@@ -65,7 +67,7 @@ void TVexloItemHTMLTabs::Render() {
     const std::string pane = "Tabs_" + FItemID + "_Item" + std::to_string(k);
     Write(std::string(k == 0 ? "<div class=\"tab-pane fade show active\" id=\""
                              : "<div class=\"tab-pane fade\" id=\"") +
-          pane + "\" role=\"tabpanel\">");
+          pane + "\" role=\"tabpanel\" aria-labelledby=\"" + pane + "_tab\">");
     RenderChildren(FTabs[k]->Items().Items());
     Write("</div>");
   }

@@ -104,7 +104,8 @@ void TVexloItemHTMLUpload::RenderHTML() {
   Write("<form id=\"uploadForm\" enctype=\"multipart/form-data\">");
   Write("  <div class=\"input-group\">");
   if (FInputVisible) {
-    Write("    " + input + ">");
+    // A file input shown is named for assistive technology.
+    Write("    " + input + " aria-label=\"Escolher arquivo\">");
   } else {
     Write("    " + input + " style=\"display: none;\">");
     Write(

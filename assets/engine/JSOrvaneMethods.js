@@ -265,6 +265,109 @@
     button.click();
   });
 
+  /* Keyboard focus. The place a person works in: the open popup, else the
+     active tab's form, else the page's main content. Its first field to
+     fill is the first input, list or text area that shows and takes
+     typing. */
+  function orvaneWorkArea() {
+    var popups = document.querySelectorAll(".modal.show");
+    if (popups.length) return popups[popups.length - 1];
+    return document.querySelector("[role=main] .tab-pane.active") ||
+      document.querySelector("main, [role=main]") || document.body;
+  }
+
+  function orvaneFirstField(area) {
+    if (!area) return null;
+    var fields = area.querySelectorAll("input, select, textarea");
+    for (var i = 0; i < fields.length; i++) {
+      var field = fields[i];
+      if (field.disabled || field.readOnly || field.type === "hidden" || field.type === "file") continue;
+      /* Not a grid's own inputs (its cells, its pager's page number). */
+      if (field.closest("[role=gridcell], .ui-pg-table, .swal2-container")) continue;
+      if (field.offsetParent === null) continue;
+      return field;
+    }
+    return null;
+  }
+
+  /* Focus goes to the first field to fill, unless the person is already
+     somewhere that works (a dialog has its own). */
+  var orvaneLastFocused = null;
+  document.addEventListener("focusin", function (event) { orvaneLastFocused = event.target; });
+
+  function orvaneFocusFirstField(force) {
+    if (document.querySelector(".swal2-container")) return;
+    if (!force) {
+      var gone = function (element) {
+        return element.disabled || element.offsetParent === null || !document.contains(element);
+      };
+      var active = document.activeElement;
+      var place = active && active !== document.body ? active : orvaneLastFocused;
+      if (!place || !gone(place)) return;
+    }
+    var field = orvaneFirstField(orvaneWorkArea());
+    if (field) field.focus();
+  }
+
+  /* The page's form shown (the login, a form opened as the page loads): its
+     first field. A popup shown: its first field. A focused control that
+     the server disabled or hid ("Novo" once the record is new): the first
+     field of the place it was in. */
+  document.addEventListener("DOMContentLoaded", function () {
+    setTimeout(function () { orvaneFocusFirstField(true); }, 0);
+  });
+  document.addEventListener("shown.bs.modal", function () { orvaneFocusFirstField(true); });
+  /* A popup gone: the focus goes back where it was before the popup. */
+  var orvaneBeforePopup = null;
+  document.addEventListener("show.bs.modal", function () {
+    var active = document.activeElement;
+    if (active && active !== document.body && !active.closest(".modal")) orvaneBeforePopup = active;
+  });
+  document.addEventListener("hidden.bs.modal", function () {
+    var back = orvaneBeforePopup;
+    orvaneBeforePopup = null;
+    if (document.querySelector(".modal.show") || !back || !document.contains(back)) return;
+    if (back.disabled || back.offsetParent === null) return;
+    back.focus();
+  });
+  window.orvaneAfterPush = function () { orvaneFocusFirstField(false); };
+
+  /* A tab strip wider than its place scrolls sideways: the active tab is
+     kept in sight. */
+  function orvaneRevealActiveTabs() {
+    var wrappers = document.querySelectorAll(".nav-tabs-wrapper");
+    for (var i = 0; i < wrappers.length; i++) {
+      var wrapper = wrappers[i];
+      var link = wrapper.querySelector(".nav-link.active");
+      if (!link || wrapper.offsetParent === null) continue;
+      var item = link.closest(".nav-item") || link;
+      var box = wrapper.getBoundingClientRect(), at = item.getBoundingClientRect();
+      if (at.left < box.left) wrapper.scrollLeft -= box.left - at.left;
+      else if (at.right > box.right) wrapper.scrollLeft += at.right - box.right;
+    }
+  }
+  document.addEventListener("shown.bs.tab", orvaneRevealActiveTabs);
+  window.addEventListener("resize", orvaneRevealActiveTabs);
+  window.addEventListener("load", orvaneRevealActiveTabs);
+
+  /* Escape in a form's popup presses the form's cancel button, as on the
+     desktop (a message dialog over it handles its own Escape). */
+  document.addEventListener("keydown", function (event) {
+    if (event.key !== "Escape" || event.defaultPrevented || event.isComposing) return;
+    if (document.querySelector(".swal2-container")) return;
+    var target = event.target;
+    var popup = target && target.closest ? target.closest(".modal.show") : null;
+    if (!popup) {
+      var shown = document.querySelectorAll(".modal.show");
+      popup = shown.length ? shown[shown.length - 1] : null;
+    }
+    if (!popup) return;
+    var button = popup.querySelector("button[data-orvane-cancel]");
+    if (!button || button.disabled || button.classList.contains("invisible")) return;
+    event.preventDefault();
+    button.click();
+  });
+
   /* Typing, pasting or dropping into a field past its maxlength: the browser
      would drop or cut the text without a word. The text goes in whole and
      reaches the server, which refuses it with the field's limit; the person

@@ -20,6 +20,7 @@
     } catch (error) {
       console.error("Orvane: script enviado pelo servidor falhou:", error);
     }
+    if (typeof orvaneAfterPush === "function") orvaneAfterPush();
   }
 
   function startOrvaneServer() {

@@ -14,11 +14,17 @@
      editable     whether the grid edits cells
      multiSelect  whether rows carry check boxes
      rowsPerPage  rows on one page of the grid
+     current      the record number of the dataset's current record, which
+                  the grid highlights (OrvaneGrid.current moves it later)
      events       the grid's event ids by kind: select, check, uncheck,
                   selectAll, unselectAll, dblClick, cellButtonClick; a kind
                   the grid lacks raises nothing
    colModel: the column models, as the observer also sends them.
 
+   The grid's rows are reached with the keyboard: the table takes the focus,
+   the arrows, Page Up/Down, Home and End choose a row as a click does, and
+   Enter is the double click (the form's action on the row, where it has
+   one). 
    The page variables "SelectedCol" + id (the last selected column),
    "lastEditRowID" + id (the row in inline editing) and "ColEditable" + id
    (whether the last clicked column is editable) hold the grid's state: the
@@ -60,7 +66,51 @@ window.OrvaneGridKey = function (grid, rowid) {
   return local && local.OrvaneKey != null ? String(local.OrvaneKey) : "";
 };
 
+/* Texts sort as a Portuguese reader expects: capitals and accents do not
+   change a word's place ("Água" with the a's). */
+window.OrvaneGridTextKey = function (cell) {
+  return String(cell == null ? "" : cell).normalize("NFD").replace(/[\u0300-\u036f]/g, "")
+    .toUpperCase();
+};
+
 window.OrvaneGrid = {
+  /* The dataset's current record moved on the server: the grid highlights
+     its row (a grid of check boxes keeps the checks as they are). */
+  current: function (id, recNo) {
+    var grid = $("#" + id);
+    grid.data("orvaneCurrent", recNo);
+    OrvaneGrid.showCurrent(grid);
+  },
+
+  showCurrent: function (grid) {
+    if (!grid.length || !grid[0].grid || grid.jqGrid("getGridParam", "multiselect")) return;
+    var recNo = grid.data("orvaneCurrent");
+    var rowid = recNo == null ? null : String(recNo);
+    if (rowid !== null && grid.jqGrid("getInd", rowid)) {
+      /* The grid may still name the row as selected after it drew its rows
+         again, without marking it: it is marked anew. */
+      var row = grid[0].rows.namedItem ? grid[0].rows.namedItem(rowid) : null;
+      var marked = row && row.getAttribute("aria-selected") === "true";
+      if (grid.jqGrid("getGridParam", "selrow") !== rowid || !marked) {
+        grid.jqGrid("resetSelection");
+        grid.jqGrid("setSelection", rowid, false);
+      }
+      OrvaneGrid.reveal(grid, rowid);
+    } else if (grid.jqGrid("getGridParam", "selrow")) {
+      grid.jqGrid("resetSelection");
+    }
+  },
+
+  /* Scrolls the grid's body so that the row shows. */
+  reveal: function (grid, rowid) {
+    var row = grid[0].rows.namedItem ? grid[0].rows.namedItem(rowid) : null;
+    var body = grid.closest(".ui-jqgrid-bdiv")[0];
+    if (!row || !body) return;
+    var top = row.offsetTop, bottom = top + row.offsetHeight;
+    if (top < body.scrollTop) body.scrollTop = top;
+    else if (bottom > body.scrollTop + body.clientHeight) body.scrollTop = bottom - body.clientHeight;
+  },
+
   create: function (config, colModel) {
     "use strict";
     var id = config.id;
@@ -79,6 +129,56 @@ window.OrvaneGrid = {
                                params, true);
     };
 
+    /* A row chosen with the keyboard: selected, shown, and told to the
+       server as a click on its first column. */
+    var chooseRow = function (grid, rowid) {
+      grid.jqGrid("resetSelection");
+      grid.jqGrid("setSelection", rowid, false);
+      grid.data("orvaneCurrent", Number(rowid));
+      OrvaneGrid.reveal(grid, rowid);
+      var rowsids = jqGridSelectedRows(grid.jqGrid("getGridParam", "selarrrow"));
+      var rowindex = String(rowid).replace("jqg", "");
+      raise("select", "rowid=" + rowindex + "&col=0&rowsids=" + rowsids + "&key=" +
+        OrvaneParameterValue(OrvaneGridKey(grid, rowid)));
+    };
+
+    var onKey = function (event) {
+      var grid = table();
+      /* From the table or a row of it, not from a cell being edited. */
+      var target = event.target;
+      if (event.altKey || event.ctrlKey || event.metaKey || !target || /^(INPUT|SELECT|TEXTAREA|BUTTON)$/.test(target.tagName)) return;
+      if (target !== grid[0] && !$(target).closest("tr.jqgrow").length) return;
+      var rows = grid.find("tr.jqgrow").toArray().filter(function (tr) { return tr.offsetParent !== null; });
+      if (!rows.length) return;
+      var selected = grid.jqGrid("getGridParam", "selrow");
+      var at = rows.findIndex(function (tr) { return tr.id === String(selected); });
+      if (event.key === "Enter") {
+        if (at < 0) return;
+        event.preventDefault();
+        var rowid = rows[at].id;
+        raise("dblClick", "rowid=" + rowid.replace("jqg", "") + "&col=0&rowsids=" + rowid.replace("jqg", "") +
+          "&key=" + OrvaneParameterValue(OrvaneGridKey(grid, rowid)));
+        return;
+      }
+      var body = grid.closest(".ui-jqgrid-bdiv")[0];
+      var rowHeight = rows[0].offsetHeight || 1;
+      var pageRows = Math.max(1, Math.floor((body ? body.clientHeight : rowHeight) / rowHeight) - 1);
+      var to;
+      switch (event.key) {
+        case "ArrowDown": to = at < 0 ? 0 : at + 1; break;
+        case "ArrowUp": to = at < 0 ? 0 : at - 1; break;
+        case "PageDown": to = at < 0 ? 0 : at + pageRows; break;
+        case "PageUp": to = at < 0 ? 0 : at - pageRows; break;
+        case "Home": to = 0; break;
+        case "End": to = rows.length - 1; break;
+        default: return;
+      }
+      event.preventDefault();
+      to = Math.max(0, Math.min(rows.length - 1, to));
+      if (to !== at) chooseRow(grid, rows[to].id);
+      grid[0].focus();
+    };
+
     window[selectedCol] = -1;
     window[lastEditRowID] = null;
     window[colEditable] = false;
@@ -95,8 +195,17 @@ window.OrvaneGrid = {
 
     var credentials = OrvaneCredentialHeaders({ orvanesession: config.session, token: config.token });
 
+    /* Text columns sort by OrvaneGridTextKey; the observer's column
+       models say "text", so this is applied again before each sort. */
+    var textKeys = function (grid) {
+      var models = grid.jqGrid("getGridParam", "colModel") || [];
+      models.forEach(function (model) {
+        if (model.sorttype === "text") model.sorttype = OrvaneGridTextKey;
+      });
+    };
+
     var options = {
-      recordtext: "Reg {0} - {1} of {2}",
+      recordtext: "Registros {0}\u2013{1} de {2}",
       emptyrecords: "Sem registros para exibir",
       loadtext: "Aguarde, carregando dados...",
       pgtext: "Pág {0} de {1}",
@@ -167,6 +276,7 @@ window.OrvaneGrid = {
         }
         if (!isRowSelected || iCol !== window[selectedCol] || ismultiselect) {
           window[selectedCol] = iCol;
+          grid.data("orvaneCurrent", Number(String(rowid).replace("jqg", "")));
           setTimeout(function () {
             var rowsids = jqGridSelectedRows(grid.jqGrid("getGridParam", "selarrrow"));
             var rowindex = String(rowid).replace("jqg", "");
@@ -197,6 +307,12 @@ window.OrvaneGrid = {
         }
         return true;
       },
+      onSortCol: function () {
+        textKeys($(this));
+      },
+      beforeRequest: function () {
+        textKeys($(this));
+      },
       /* Rows read again from the server come in the server's order: the
          visitor's sort is applied to them once they are local data. */
       loadComplete: function () {
@@ -210,6 +326,7 @@ window.OrvaneGrid = {
          saves of edited rows go through it. */
       gridComplete: function () {
         if (typeof this.refreshIndex === "function") this.refreshIndex();
+        OrvaneGrid.showCurrent($(this));
       },
       loadError: function (xhr, status, error) {
         /* A request cut short by the page loading again (a form opened or
@@ -251,7 +368,10 @@ window.OrvaneGrid = {
     }
 
     $(function () {
+      table().data("orvaneCurrent", config.current);
       table().jqGrid(options);
+      /* The rows take the focus as one stop of the keyboard order. */
+      table().attr({ tabindex: "0", "aria-label": "Registros" }).on("keydown", onKey);
       /* A refused or failed post: the row is restored, selected again, and
          the server's reason shown. */
       table().on("jqGridInlineErrorSaveRow", function (event, rowid, response) {

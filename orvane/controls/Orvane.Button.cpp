@@ -21,8 +21,8 @@ void TOrvaneButton::ProcessHTML() {
     content = "<img src=\"" + HTMLEscape(FPicture) + "\" alt=\"\">" +
               (FCaption.empty() ? "" : span + content + "</span>");
   }
-  FHTMLControl = "<button " + FHTMLCore + (FDefault ? " data-orvane-default" : "") + ">" + content +
-                 "</button>";
+  FHTMLControl = "<button " + FHTMLCore + (FDefault ? " data-orvane-default" : "") +
+                 (FCancel ? " data-orvane-cancel" : "") + ">" + content + "</button>";
 }
 
 }  // namespace orvane

@@ -26,6 +26,9 @@ class TOrvaneButton : public TOrvaneControl, public IOrvaneButton {
   // The form's default button: Enter in a field of the page presses it.
   bool GetDefault() const { return FDefault; }
   void SetDefault(bool AValue) { FDefault = AValue; }
+  // The form's cancel button: Escape in the popup showing the form presses it.
+  bool GetCancel() const { return FCancel; }
+  void SetCancel(bool AValue) { FCancel = AValue; }
   // A picture (a URL under the web root) shown before the caption. The
   // caption then stands in a span of class CaptionCSS, so that a page's
   // style can hide it and keep the picture.
@@ -38,7 +41,8 @@ class TOrvaneButton : public TOrvaneControl, public IOrvaneButton {
   bool NeedCheckValidation() override { return true; }
   bool GetEnableComponentState() override { return false; }
   // "<button " + core + ">" + the caption (HTML-escaped) + "</button>"; a
-  // default button carries data-orvane-default. With a picture: its image,
+  // default button carries data-orvane-default, a cancel button
+  // data-orvane-cancel. With a picture: its image,
   // then the caption (when there is one) in its span.
   void ProcessHTML() override;
   void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
@@ -47,6 +51,7 @@ class TOrvaneButton : public TOrvaneControl, public IOrvaneButton {
  private:
   std::string FCaption;
   bool FDefault = false;
+  bool FCancel = false;
   std::string FPicture;
   std::string FCaptionCSS;
 };

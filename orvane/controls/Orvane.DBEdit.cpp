@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "orvane/controls/Orvane.Forms.h"
+#include "orvane/controls/Orvane.JSONHelper.h"
 #include "platform/db/DateTime.h"
 
 namespace orvane {
@@ -27,10 +28,22 @@ std::string TOrvaneDBEdit::GetText() {
     if (field->IsNull()) return "";
     db::TDateTime value = field->AsDateTime();
     if (value == 0) return "";
+    // A date goes into the browser's date input; a time stamp is shown and
+    // typed as the desktop shows it, dd/mm/yyyy hh:nn:ss.
     return FDataType == TOrvaneFieldType::OrvaneFieldTypeDate ? BrowserDate(value)
-                                                              : BrowserDateTime(value);
+                                                              : FormatJSONDateTime(value);
   }
+  if (ShowsDisplayFormat()) return field->DisplayText();
   return field->AsString();
+}
+
+bool TOrvaneDBEdit::ShowsDisplayFormat() {
+  // Only where nothing is typed: a typed number is not rewritten under the
+  // person's cursor.
+  db::TField* field = BoundField();
+  return field && !field->DisplayFormat.empty() && GetReadOnly() &&
+         (FDataType == TOrvaneFieldType::OrvaneFieldTypeInteger ||
+          FDataType == TOrvaneFieldType::OrvaneFieldTypeNumber);
 }
 
 void TOrvaneDBEdit::SetText(const std::string& AValue) {
@@ -100,7 +113,12 @@ void TOrvaneDBEdit::ProcessHTML() {
   if (FDataType == TOrvaneFieldType::OrvaneFieldTypeAuto ||
       FDataType == TOrvaneFieldType::OrvaneFieldTypeString)
     html += MaxLengthAttribute();
-  if (BoundField()) html += " " + InputHTMLTypeByOrvaneFieldType(FDataType) + " ";
+  if (FDataType == TOrvaneFieldType::OrvaneFieldTypeDateTime)
+    html += " type=\"text\" placeholder=\"dd/mm/aaaa hh:mm:ss\" autocomplete=\"off\" ";
+  else if (ShowsDisplayFormat())
+    html += " type=\"text\" ";
+  else if (BoundField())
+    html += " " + InputHTMLTypeByOrvaneFieldType(FDataType) + " ";
   html += " value=\"" + HTMLEscape(GetText()) + "\"" + "/>";
   FHTMLControl = html;
 }

@@ -62,6 +62,8 @@ class TOrvaneDBEdit : public TOrvaneTextControl<TOrvaneDBControl>, public IOrvan
   std::string ValueLabel() const override { return FieldLabel(); }
 
  private:
+  // A read-only number with a display format shows it ("00000042").
+  bool ShowsDisplayFormat();
   // The input type of the bound field, while it is not known yet.
   void InferDataType();
 

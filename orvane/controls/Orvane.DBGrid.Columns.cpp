@@ -168,7 +168,9 @@ std::string TOrvaneDBGridColumn::ColModelToList() {
   TModelWriter m;
   std::vector<std::string> classes;
   m.Text("name", FColName);
-  m.Number("index", FColumnIndex);
+  // The page sorts a column by its index, the name its values have in the
+  // page's rows (a column number there would sort by nothing).
+  m.Text("index", FColName);
   // The grid writes its header labels as markup.
   m.Text("label", HTMLEscape(FTitle));
   int width = PageWidth(FWidth);

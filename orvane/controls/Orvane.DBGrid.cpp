@@ -206,7 +206,8 @@ void TOrvaneDBGrid::UpdateServerControls(TStringList& ScriptJS, bool AForceUpdat
   }
   db::TDataSet* ds = DataSet();
   bool loaded = FForm && FForm->GetFormPageState() == TOrvanePageState::PageStateLoaded;
-  if (ds && ds->Active() && (AForceUpdate || loaded) && (AForceUpdate || FRefreshData)) {
+  bool reload = ds && ds->Active() && (AForceUpdate || loaded) && (AForceUpdate || FRefreshData);
+  if (reload) {
     AppendColumnReset(ScriptJS);
     // Once loaded, the grid keeps its rows as local data: it asks the server
     // again only as a grid of JSON.
@@ -219,6 +220,14 @@ void TOrvaneDBGrid::UpdateServerControls(TStringList& ScriptJS, bool AForceUpdat
       // The page's checks go with its rows.
       FSelectedRowsID.clear();
     }
+  }
+  // The page highlights the dataset's current record, wherever the form
+  // moved it (the page's own clicks and keys have moved it already).
+  int recNo = GetRecNo();
+  if ((loaded || AForceUpdate) && (reload || recNo != FStoredRecNo)) {
+    FStoredRecNo = recNo;
+    ScriptJS.push_back("OrvaneGrid.current(" + FormatValueHTML(ID()) + ", " +
+                       std::to_string(recNo) + ");");
   }
 }
 
@@ -476,6 +485,7 @@ std::string TOrvaneDBGrid::PageConfig() {
       {"editable", FStoredEditable},
       {"multiSelect", FMultiSelect},
       {"rowsPerPage", FRecordsPerPage},
+      {"current", FStoredRecNo},
       {"events", std::move(raised)},
   };
   return ScriptJSON(config);

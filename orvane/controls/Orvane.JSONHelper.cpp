@@ -108,6 +108,14 @@ void AppendValue(std::string& AOut, const db::TField& AField, const db::TValue& 
     AOut += "null";
     return;
   }
+  // A number with a display format is shown as the desktop shows it
+  // ("00000042"); the column still sorts it as a number.
+  if (!AField.DisplayFormat.empty() &&
+      (AField.DataType() == TFieldType::ftSmallint || AField.DataType() == TFieldType::ftInteger ||
+       AField.DataType() == TFieldType::ftLargeint || AField.DataType() == TFieldType::ftFloat)) {
+    AppendJSONString(AOut, AField.DisplayTextOf(AValue));
+    return;
+  }
   switch (AField.DataType()) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:

@@ -1,5 +1,7 @@
 #include "orvane/controls/Orvane.Text.h"
 
+#include "orvane/controls/Orvane.Forms.h"
+
 namespace orvane {
 
 const core::TClassInfo& TOrvaneLabel::StaticClass() {
@@ -18,7 +20,16 @@ void TOrvaneLabel::Initialize() {
 }
 
 void TOrvaneLabel::ProcessHTML() {
-  FHTMLControl = "<span " + FHTMLCore + ">" + HTMLEscape(FStoredText) + "</span>";
+  std::string target = ProcGetFocusControl ? VarToStr(ProcGetFocusControl()) : "";
+  if (target.empty()) {
+    FHTMLControl = "<span " + FHTMLCore + ">" + HTMLEscape(FStoredText) + "</span>";
+    return;
+  }
+  // The field's element id, as its own web control writes it.
+  std::string prefix = FForm ? FForm->GetControlsPrefix() : "";
+  std::string id = UpperCase(prefix.empty() ? target : prefix + "_" + target);
+  FHTMLControl = "<label for=\"" + HTMLEscape(id) + "\" " + FHTMLCore + ">" +
+                 HTMLEscape(FStoredText) + "</label>";
 }
 
 void TOrvaneLabel::UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate) {
@@ -32,6 +43,7 @@ void TOrvaneLabel::UpdateServerControls(TStringList& ScriptJS, bool AForceUpdate
 void TOrvaneLabel::ClearHooks() {
   TOrvaneControl::ClearHooks();
   ProcGetText = nullptr;
+  ProcGetFocusControl = nullptr;
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
-// The web label: a span showing the desktop label's caption; a changed
-// caption is pushed on the next observer pass.
+// The web label: a span showing the desktop label's caption, or a <label for>
+// its field when the desktop label names one (so the field is announced by
+// it); a changed caption is pushed on the next observer pass.
 #pragma once
 
 #include <string>
@@ -23,11 +24,14 @@ class TOrvaneLabel : public TOrvaneControl, public IOrvaneLabel {
   std::string GetText() override;
 
   TOnGetValue ProcGetText;
+  // The component name of the control the label is for; empty for none.
+  TOnGetValue ProcGetFocusControl;
 
   bool IsLabel() override { return true; }
   bool GetEnableComponentState() override { return true; }
   void Initialize() override;
-  // "<span " + core + ">" + the text (HTML-escaped) + "</span>".
+  // "<span " + core + ">" + the text (HTML-escaped) + "</span>"; a
+  // "<label for>" instead when the label has a control to name.
   void ProcessHTML() override;
   void ProcessEventParameters(const std::shared_ptr<IOrvaneControlEvent>&, TStringList&) override {}
   void ProcessComponentState(const nlohmann::json&) override {}

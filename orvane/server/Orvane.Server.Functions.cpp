@@ -5,9 +5,11 @@
 
 #include "orvane/server/Orvane.BaseClass.h"
 #include "orvane/server/Orvane.CallBack.h"
+#include "orvane/server/Orvane.Server.Refusals.h"
 #include "orvane/server/Orvane.Util.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Log.h"
+#include "platform/db/DB.Value.h"
 
 namespace orvane {
 
@@ -546,6 +548,10 @@ std::string TOrvaneServerFunctions::ProcessEvent(TEventProcType /*AEventProc*/,
           event->CallEvent(parameters);
         } catch (const core::EAbort&) {
           throw;
+        } catch (const db::ERequiredField& e) {
+          // As below; the field left empty takes the focus once it is read.
+          core::LogWarning(kLogArea, "um registro sem um campo obrigatório não foi gravado");
+          session->ExecJS(ErrorDialogScript(e.what(), RequiredFieldElementID(*session, e)));
         } catch (const std::exception& e) {
           // The page shows the failure, as the desktop's standard report
           // does; the message may quote typed values, so the log does not.

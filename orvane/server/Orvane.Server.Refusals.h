@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
+namespace db {
+class ERequiredField;
+}
+
 namespace orvane {
 
 class IOrvaneControl;
 class IOrvaneForm;
+class IOrvaneSession;
 
 // A value of the page that its control refused.
 struct TOrvaneRefusedValue {
@@ -39,5 +44,10 @@ std::string RefusalScript(const TOrvaneStatesOutcome& AOutcome, const IOrvaneFor
 // The page's error dialog with AMessage (the web counterpart of the desktop's
 // report of a failed handler); it releases the loading overlay first.
 std::string ErrorDialogScript(const std::string& AMessage, const std::string& AFocusID = "");
+
+// The element id of the field a post was refused for (a required field left
+// empty): a data-aware control of one of the session's forms bound to that
+// field, shown and taking typing; empty when there is none.
+std::string RequiredFieldElementID(IOrvaneSession& ASession, const db::ERequiredField& AError);
 
 }  // namespace orvane

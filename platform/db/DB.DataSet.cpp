@@ -618,7 +618,8 @@ void TDataSet::CheckRequiredFields() {
   for (const auto& f : FFields) {
     if (!f->Required || !IsNullValue(FBuffer[static_cast<size_t>(f->Index())])) continue;
     if (FState == TDataSetState::dsInsert && f->AutoGenerateValue) continue;
-    throw EDatabaseError("Campo " + Quoted(f->GetDisplayLabel()) + " deve ter um valor");
+    throw ERequiredField("Campo " + Quoted(f->GetDisplayLabel()) + " deve ter um valor", this,
+                         f->FieldName());
   }
 }
 

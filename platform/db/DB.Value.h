@@ -20,6 +20,18 @@ class EDatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class TDataSet;
+
+// A post refused for a required field left empty: says which field, so that
+// the control showing it can take the focus.
+class ERequiredField : public EDatabaseError {
+ public:
+  ERequiredField(const std::string& AMessage, const TDataSet* ADataSet, std::string AFieldName)
+      : EDatabaseError(AMessage), DataSet(ADataSet), FieldName(std::move(AFieldName)) {}
+  const TDataSet* DataSet;
+  std::string FieldName;
+};
+
 enum class TFieldType {
   ftUnknown,
   ftString,  // text (UTF-8 in memory)

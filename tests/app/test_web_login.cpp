@@ -94,7 +94,9 @@ TEST_F(WebLogin, TheLoginPageRunsTheFormsOwnHandlerAndOpensTheNextPage) {
   EXPECT_EQ(page.HTML.find("ketil"), std::string::npos);
   EXPECT_NE(page.HTML.find("type=\"password\"  value = \"\"/>"), std::string::npos);
   EXPECT_NE(page.HTML.find(">Entrar</button>"), std::string::npos);
-  EXPECT_NE(page.HTML.find(">Nome de Usuário</span>"), std::string::npos);
+  // The labels name their fields.
+  EXPECT_NE(page.HTML.find("<label for=\"EDTLOGIN\" "), std::string::npos);
+  EXPECT_NE(page.HTML.find(">Nome de Usuário</label>"), std::string::npos);
   EXPECT_EQ(page.HTML.find("{%"), std::string::npos);
   ASSERT_EQ(page.Events.count("btnEntrar"), 1u);
   webclient::TPageSocket socket(Port, page);

@@ -104,7 +104,8 @@ test("data grid and upload in the browser", async (t) => {
     }, "descending order");
     // The next page, from the rows the page already has.
     await page.click(`#next_PAGER${GRID.slice(1)}`);
-    await waitFor(async () => (await columnTexts(page, "ID_SOLICITACAO"))[0] === String(total - 100), "page 2");
+    // (the key shows in its display format, "00000050")
+    await waitFor(async () => Number((await columnTexts(page, "ID_SOLICITACAO"))[0]) === total - 100, "page 2");
     assert.equal(await page.inputValue(`#PAGER${GRID.slice(1)} input.ui-pg-input`), "2");
     assert.equal(record.requests.length, requests, "sorting and paging ask the server nothing");
     record.assertClean();

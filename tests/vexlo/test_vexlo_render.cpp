@@ -183,10 +183,11 @@ TEST_F(RenderTest, ATabSetWithThreeTabs) {
                          });
   auto anchor = [](int k, bool active) {
     std::string pane = "Tabs_Tabs1_Item" + std::to_string(k);
-    return std::string(active ? "<a class=\"nav-link active\" href=\"#"
-                              : "<a class=\"nav-link\" href=\"#") +
-           pane + "\" data-bs-toggle=\"tab\" data-bs-target=\"#" + pane +
-           "\" role=\"tab\" aria-controls=\"profile-tab-pane\">";
+    return std::string(active ? "<a class=\"nav-link active\" id=\""
+                              : "<a class=\"nav-link\" id=\"") +
+           pane + "_tab\" href=\"#" + pane + "\" data-bs-toggle=\"tab\" data-bs-target=\"#" + pane +
+           "\" role=\"tab\" aria-controls=\"" + pane + "\" aria-selected=\"" +
+           (active ? "true" : "false") + "\">";
   };
   EXPECT_EQ(
       Render(*Session, *f),
@@ -197,13 +198,13 @@ TEST_F(RenderTest, ATabSetWithThreeTabs) {
           "<div class=\"nav-tabs-navigation\">",
           "<div class=\"nav-tabs-wrapper\">",
           "<ul class=\"nav nav-tabs border-bottom-0\" data-tabs=\"tabs\" role=\"tablist\">",
-          "<li class=\"nav-item\">",
+          "<li class=\"nav-item\" role=\"presentation\">",
           anchor(0, true) + "Um</a>",
           "</li>",
-          "<li class=\"nav-item\">",
+          "<li class=\"nav-item\" role=\"presentation\">",
           anchor(1, false) + "Dois</a>",
           "</li>",
-          "<li class=\"nav-item\">",
+          "<li class=\"nav-item\" role=\"presentation\">",
           anchor(2, false) + "&lt;Três&gt;</a>",
           "</li>",
           "</ul>",
@@ -212,12 +213,15 @@ TEST_F(RenderTest, ATabSetWithThreeTabs) {
           "</div>",
           "<div class=\"card-body\">",
           "<div class=\"tab-content\">",
-          "<div class=\"tab-pane fade show active\" id=\"Tabs_Tabs1_Item0\" role=\"tabpanel\">",
+          "<div class=\"tab-pane fade show active\" id=\"Tabs_Tabs1_Item0\" role=\"tabpanel\" "
+          "aria-labelledby=\"Tabs_Tabs1_Item0_tab\">",
           "{%edtA class=\"form-control\" style%}",
           "</div>",
-          "<div class=\"tab-pane fade\" id=\"Tabs_Tabs1_Item1\" role=\"tabpanel\">",
+          "<div class=\"tab-pane fade\" id=\"Tabs_Tabs1_Item1\" role=\"tabpanel\" "
+          "aria-labelledby=\"Tabs_Tabs1_Item1_tab\">",
           "</div>",
-          "<div class=\"tab-pane fade\" id=\"Tabs_Tabs1_Item2\" role=\"tabpanel\">",
+          "<div class=\"tab-pane fade\" id=\"Tabs_Tabs1_Item2\" role=\"tabpanel\" "
+          "aria-labelledby=\"Tabs_Tabs1_Item2_tab\">",
           "</div>",
           "</div>",
           "</div>",
@@ -273,34 +277,33 @@ TEST_F(RenderTest, APopupAndItsScript) {
            "GetComponentsStates(OrvaneComponents), true);";
   };
   Lines body = Render(*Session, *f);
-  EXPECT_EQ(
-      body,
-      (Lines{
-          "<div class=\"modal fade\" id=\"CONFIRMA\" data-bs-backdrop=\"static\" "
-          "data-bs-keyboard=\"false\" tabindex=\"-1\" aria-labelledby=\"staticBackdropLabel\" "
-          "aria-hidden=\"true\">",
-          "  <div class=\"modal-dialog modal-xl modal-dialog-centered\">",
-          "    <div class=\"modal-content\">",
-          "      <div class=\"modal-header\">",
-          "        <h5 class=\"modal-title\" id=\"staticBackdropLabel\">Confirma?</h5>",
-          "        <button type=\"button\" class=\"btn-close\" data-bs-dismiss=\"modal\" "
-          "aria-label=\"Close\" id=\"BUTTONCLOSE_CONFIRMA\"></button>",
-          "      </div>",
-          "      <div class=\"modal-body\">",
-          "{%edtMotivo class=\"form-control\" style%}",
-          "      </div>",
-          "    </div>",
-          "  </div>",
-          "</div>",
-          "<script>",
-          "    $('#CONFIRMA').on('show.bs.modal', function (e) {",
-          call("OnShowPopup"),
-          "    });",
-          "    $('#CONFIRMA').on('hidden.bs.modal', function (e) {",
-          call("OnClosePopup"),
-          "    });",
-          "</script>",
-      }));
+  EXPECT_EQ(body,
+            (Lines{
+                "<div class=\"modal fade\" id=\"CONFIRMA\" data-bs-backdrop=\"static\" "
+                "data-bs-keyboard=\"false\" tabindex=\"-1\" aria-labelledby=\"CONFIRMA_title\" "
+                "aria-hidden=\"true\">",
+                "  <div class=\"modal-dialog modal-xl modal-dialog-centered\">",
+                "    <div class=\"modal-content\">",
+                "      <div class=\"modal-header\">",
+                "        <h2 class=\"modal-title h5\" id=\"CONFIRMA_title\">Confirma?</h2>",
+                "        <button type=\"button\" class=\"btn-close\" data-bs-dismiss=\"modal\" "
+                "aria-label=\"Fechar\" id=\"BUTTONCLOSE_CONFIRMA\"></button>",
+                "      </div>",
+                "      <div class=\"modal-body\">",
+                "{%edtMotivo class=\"form-control\" style%}",
+                "      </div>",
+                "    </div>",
+                "  </div>",
+                "</div>",
+                "<script>",
+                "    $('#CONFIRMA').on('show.bs.modal', function (e) {",
+                call("OnShowPopup"),
+                "    });",
+                "    $('#CONFIRMA').on('hidden.bs.modal', function (e) {",
+                call("OnClosePopup"),
+                "    });",
+                "</script>",
+            }));
   // The hidden popup is absent from the body but captured, with its close
   // button hidden.
   Lines hidden = Captured(*f, "AVISO");
@@ -308,7 +311,7 @@ TEST_F(RenderTest, APopupAndItsScript) {
   EXPECT_EQ(
       hidden[5],
       "        <button type=\"button\" class=\"btn-close invisible\" data-bs-dismiss=\"modal\" "
-      "aria-label=\"Close\" id=\"BUTTONCLOSE_AVISO\" style=\"display: none;\"></button>");
+      "aria-label=\"Fechar\" id=\"BUTTONCLOSE_AVISO\" style=\"display: none;\"></button>");
   EXPECT_EQ(f->Vexlo()->PopupCount(), 2);
   EXPECT_THROW(f->Vexlo()->Popup(2), std::out_of_range);
   auto texts = f->Vexlo()->GetPopupTexts();

@@ -52,7 +52,7 @@ TEST_F(UploadTest, TheDefaultsRenderOneFileOfFourTypesUpTo20MB) {
   // No "multiple": two blanks before the accept attribute.
   EXPECT_EQ(body[2],
             "    <input type=\"file\" class=\"form-control\" id=\"fileInput\" name=\"fileInput\"  "
-            "accept=\".jpg, .jpeg, .png, .pdf\">");
+            "accept=\".jpg, .jpeg, .png, .pdf\" aria-label=\"Escolher arquivo\">");
   EXPECT_TRUE(Has(body, "id=\"clearButton\""));
   EXPECT_TRUE(Has(body, "var allowedFileTypes = ['jpg', 'jpeg', 'png', 'pdf'];"));
   EXPECT_TRUE(Has(body, "var maxFileCount = 1;"));
@@ -86,7 +86,7 @@ TEST_F(UploadTest, TheAddersChoicesShapeTheLines) {
        true,
        true,
        true,
-       {"name=\"fileInput\" multiple >", "var allowedFileTypes = [];", "var maxFileCount = 0;",
+       {"name=\"fileInput\" multiple  aria-label=\"Escolher arquivo\">", "var allowedFileTypes = [];", "var maxFileCount = 0;",
         "Arquivos enviados com sucesso!"},
        {"accept="}},
       {"PDF, .Txt",

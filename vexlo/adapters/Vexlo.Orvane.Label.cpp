@@ -7,6 +7,7 @@ namespace vexlo {
 void OrvaneLabel::Clear() {
   TVexloOrvaneItem::Clear();
   FProcGetText = nullptr;
+  FProcGetFocusControl = nullptr;
 }
 
 core::TComponentClass OrvaneLabel::FrameworkClass() {
@@ -17,6 +18,7 @@ void OrvaneLabel::ProcessPropertyClass(core::TComponent* VCLObj, orvane::TOrvane
   TVexloOrvaneItem::ProcessPropertyClass(VCLObj, NewObj);
   auto* label = dynamic_cast<orvane::TOrvaneLabel*>(NewObj);
   if (label && FProcGetText) label->ProcGetText = FProcGetText;
+  if (label && FProcGetFocusControl) label->ProcGetFocusControl = FProcGetFocusControl;
 }
 
 }  // namespace vexlo

@@ -11,6 +11,7 @@ class IVexloFrameworkItemLabel {
   virtual ~IVexloFrameworkItemLabel() = default;
   virtual void SetOnGetText(orvane::TOnGetValue AValue) = 0;
   virtual orvane::TOnGetValue GetOnGetText() const = 0;
+  virtual void SetOnGetFocusControl(orvane::TOnGetValue AValue) = 0;
 };
 
 class OrvaneLabel : public TVexloOrvaneItem, public IVexloFrameworkItemLabel {
@@ -21,9 +22,13 @@ class OrvaneLabel : public TVexloOrvaneItem, public IVexloFrameworkItemLabel {
   void ProcessPropertyClass(core::TComponent* VCLObj, orvane::TOrvaneControl* NewObj) override;
   void SetOnGetText(orvane::TOnGetValue AValue) override { FProcGetText = std::move(AValue); }
   orvane::TOnGetValue GetOnGetText() const override { return FProcGetText; }
+  void SetOnGetFocusControl(orvane::TOnGetValue AValue) override {
+    FProcGetFocusControl = std::move(AValue);
+  }
 
  private:
   orvane::TOnGetValue FProcGetText;
+  orvane::TOnGetValue FProcGetFocusControl;
 };
 
 }  // namespace vexlo

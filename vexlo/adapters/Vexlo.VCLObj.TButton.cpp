@@ -15,7 +15,11 @@ void TVCLObjTButton::ProcessPropertyClass(orvane::TOrvaneControl* NewObj) {
   auto* button = ControlAs<ui::TButton>();
   if (!kind || !button) return;
   // Enter presses the form's default button, on the page as on the desktop.
-  if (auto* web = dynamic_cast<orvane::TOrvaneButton*>(NewObj)) web->SetDefault(button->Default());
+  // Escape presses its cancel button.
+  if (auto* web = dynamic_cast<orvane::TOrvaneButton*>(NewObj)) {
+    web->SetDefault(button->Default());
+    web->SetCancel(button->Cancel());
+  }
   kind->SetCaption(button->Caption());
   SetEnabledVisibleProcs(*kind, button);
 }

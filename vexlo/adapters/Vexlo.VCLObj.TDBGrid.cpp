@@ -44,7 +44,11 @@ void TVCLObjTDBGrid::ProcessPropertyClass(orvane::TOrvaneControl*) {
       to->SetDataFieldType(field ? orvane::OrvaneFieldType(field->DataType())
                                  : orvane::TOrvaneFieldType::OrvaneFieldTypeAuto);
     }
-    to->SetTitle(from->Title().Caption);
+    // A column without its own title shows its field's display label, as
+    // the desktop grid does.
+    std::string title = from->Title().Caption;
+    if (title.empty() && from->Field()) title = from->Field()->GetDisplayLabel();
+    to->SetTitle(title);
     to->SetVisible(from->Visible());
     to->SetWidth(WidthPPI(from->Width()));
     if (!from->ReadOnly()) to->SetEditable(true);

@@ -15,6 +15,10 @@ void TVCLObjTLabel::ProcessPropertyClass(orvane::TOrvaneControl*) {
   if (!kind || !label) return;
   SetEnabledVisibleProcs(*kind, label);
   kind->SetOnGetText([label] { return orvane::TOrvaneVariant(label->Caption()); });
+  kind->SetOnGetFocusControl([label] {
+    ui::TWinControl* target = label->FocusControl();
+    return orvane::TOrvaneVariant(target ? target->Name() : std::string());
+  });
 }
 
 void TVCLObjTLabel::ProcessEventClass() {

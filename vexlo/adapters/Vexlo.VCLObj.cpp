@@ -1,7 +1,10 @@
 #include "vexlo/adapters/Vexlo.VCLObj.h"
 
+#include "orvane/server/Orvane.Server.Refusals.h"
+#include "orvane/server/Orvane.Session.Work.h"
 #include "orvane/server/Orvane.Util.h"
 #include "platform/core/Log.h"
+#include "platform/db/DB.Value.h"
 #include "vexlo/Vexlo.BaseClass.h"
 #include "vexlo/Vexlo.Forms.h"
 #include "vexlo/Vexlo.Orvane.h"
@@ -65,6 +68,13 @@ void RunHandler(ui::TControl* AControl, const std::function<void()>& AHandler) {
     AHandler();
   } catch (const core::EAbort&) {
     throw;
+  } catch (const db::ERequiredField& e) {
+    auto* form = AControl ? dynamic_cast<TVexloForm*>(AControl->GetParentForm()) : nullptr;
+    orvane::IOrvaneSession* session = orvane::CurrentOrvaneSession();
+    if (!form || !form->IsVexloContext() || !session) throw;
+    // As below; the field left empty takes the focus once it is read.
+    core::LogWarning("vexlo", "um registro sem um campo obrigatório não foi gravado");
+    form->ShowWebError(e.what(), orvane::RequiredFieldElementID(*session, e));
   } catch (const std::exception& e) {
     auto* form = AControl ? dynamic_cast<TVexloForm*>(AControl->GetParentForm()) : nullptr;
     if (!form || !form->IsVexloContext()) throw;

@@ -6,6 +6,10 @@
 (function () {
   "use strict";
 
+  // The page loads again to show another form: it starts at the top, not
+  // where the last one was scrolled to.
+  if ("scrollRestoration" in history) history.scrollRestoration = "manual";
+
   function tabLinks(tabsId) {
     var tabs = tabsId ? document.getElementById(tabsId) : null;
     return tabs ? Array.prototype.slice.call(tabs.querySelectorAll(".nav-tabs .nav-link")) : [];
@@ -20,13 +24,22 @@
       close.type = "button";
       close.className = "btn-close tamblo-fechar-aba";
       close.title = "Fechar";
-      close.setAttribute("aria-label", "Fechar " + link.textContent);
+      // Only tabs belong in the tab list: the mouse's close control stays
+      // out of the keyboard order and of what a screen reader lists; the
+      // keyboard closes the focused tab with Delete.
+      close.tabIndex = -1;
+      close.setAttribute("aria-hidden", "true");
       close.addEventListener("click", function (event) {
         event.preventDefault();
         event.stopPropagation();
         TambloFecharAba(index);
       });
       item.appendChild(close);
+      link.addEventListener("keydown", function (event) {
+        if (event.key !== "Delete") return;
+        event.preventDefault();
+        TambloFecharAba(index);
+      });
       link.addEventListener("show.bs.tab", function () {
         if (!link.dataset.tambloServer) TambloEscolherAba(index);
         delete link.dataset.tambloServer;
@@ -93,8 +106,37 @@
   document.addEventListener("shown.bs.modal", fitGridsSoon);
   if (window.jQuery) jQuery(document).on("jqGridAfterGridComplete", fitGridsSoon);
 
+  // On a phone the side menu is folded to its "Recolher" button, which
+  // unfolds it; choosing an entry folds it again, so the form opened is in
+  // sight. This fold is the phone's own: the folded menu the server keeps
+  // (pictures only) is for wider screens.
+  var telefone = window.matchMedia("(max-width: 767.98px)");
+  function menuAberto(aberto) {
+    var menu = document.getElementById("PNLMENU");
+    var recolher = document.getElementById("BTNRECOLHER");
+    if (!menu || !recolher) return;
+    menu.classList.toggle("aberto-celular", aberto);
+    if (telefone.matches) recolher.setAttribute("aria-expanded", aberto ? "true" : "false");
+    else recolher.removeAttribute("aria-expanded");
+  }
+  document.addEventListener("click", function (event) {
+    if (!telefone.matches) return;
+    var item = event.target.closest ? event.target.closest("#PNLMENU .tamblo-item") : null;
+    if (!item) return;
+    var menu = document.getElementById("PNLMENU");
+    if (item.id === "BTNRECOLHER") {
+      event.preventDefault();
+      event.stopPropagation();
+      menuAberto(!menu.classList.contains("aberto-celular"));
+    } else if (!item.classList.contains("tamblo-cabecalho")) {
+      menuAberto(false);
+    }
+  }, true);
+  telefone.addEventListener("change", function () { menuAberto(false); });
+
   document.addEventListener("DOMContentLoaded", function () {
     window.TambloAplicarEstado(window.TambloEstado);
+    menuAberto(false);
     fitGridsSoon();
   });
 })();

@@ -124,7 +124,9 @@ TEST(OrvaneDBEdit, InputTypesAndTextsFollowTheField) {
   };
   const TCase cases[] = {
       {"DIA", " type=\"date\" ", "2024-12-31"},
-      {"MOMENTO", " type=\"datetime\" ", "2024-12-31 10:30:00"},
+      // A time stamp is shown and typed as the desktop shows it.
+      {"MOMENTO", " type=\"text\" placeholder=\"dd/mm/aaaa hh:mm:ss\" autocomplete=\"off\" ",
+       "31/12/2024 10:30:00"},
       {"VALOR", " type=\"number\" ", "2,5"},
       {"QTD", " type=\"number\" step=\"1\" ", "4"},
       {"NOME", "  ", "Ana &quot;&lt;b&gt;&quot;"},
@@ -144,7 +146,7 @@ TEST(OrvaneDBEdit, InputTypesAndTextsFollowTheField) {
   f.Render(dia);
   f.Render(momento);
   EXPECT_NE(dia->GetHTMLControl().find("value=\"\""), std::string::npos);
-  EXPECT_EQ(momento->GetText(), "2025-01-02 00:00:00");
+  EXPECT_EQ(momento->GetText(), "02/01/2025 00:00:00");
   EXPECT_EQ(momento->GetDataType(), TOrvaneFieldType::OrvaneFieldTypeDateTime);
 }
 

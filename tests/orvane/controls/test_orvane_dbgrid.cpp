@@ -536,6 +536,9 @@ TEST(OrvaneDBGrid, ColumnModels) {
   // A second column on one field still reads its field.
   m = nlohmann::json::parse(dup->ColModelToList());
   EXPECT_EQ(m["name"], "NOME1");
+  // Every column sorts by its own values in the page's rows.
+  EXPECT_EQ(m["index"], "NOME1");
+  EXPECT_EQ(nlohmann::json::parse(qtd->ColModelToList())["index"], "QTD");
   EXPECT_EQ(m["jsonmap"], "NOME");
   // A template column: its formatter is a function, and its values are
   // escaped before they reach the template.
@@ -557,10 +560,14 @@ TEST(OrvaneDBGrid, TheObserverReloadsTheRowsWhenTheyChange) {
   f.AddColumn("NOME", true);
   f.Render();
   f.Pushed();
-  // Moving to another record reloads nothing.
+  // Moving to another record reloads nothing; the page highlights it, once.
   f.Query.SetRecNo(2);
   InGuard(*f.Session, [&] { f.Form->ObserverPass(); });
-  EXPECT_EQ(f.Pushed().find("reloadGrid"), std::string::npos);
+  std::string moved = f.Pushed();
+  EXPECT_EQ(moved.find("reloadGrid"), std::string::npos);
+  EXPECT_NE(moved.find("OrvaneGrid.current(\"DBGRID1\", 2);"), std::string::npos) << moved;
+  InGuard(*f.Session, [&] { f.Form->ObserverPass(); });
+  EXPECT_EQ(f.Pushed().find("OrvaneGrid.current"), std::string::npos);
   // A post, a filter, a reopen do.
   auto reloads = [&] {
     InGuard(*f.Session, [&] { f.Form->ObserverPass(); });

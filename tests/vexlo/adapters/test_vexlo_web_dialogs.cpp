@@ -187,7 +187,7 @@ TEST_F(WebDialogs, AModalRunAsPopupNestsTheFormInThePageAndLeavesItAgain) {
     body = Page->Vexlo()->GetBodyHTML();
   });
   EXPECT_NE(body.find("id=\"MODALFMODAL\""), std::string::npos) << body;
-  EXPECT_NE(body.find("Escolha &lt;1&gt;</h5>"), std::string::npos) << body;
+  EXPECT_NE(body.find("Escolha &lt;1&gt;</h2>"), std::string::npos) << body;
   EXPECT_NE(body.find("$orvanenested(FMODAL)"), std::string::npos) << body;
   // Once the page has loaded, the popup opens.
   F.Session->TakePushes();
