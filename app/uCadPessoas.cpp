@@ -118,9 +118,13 @@ void ValidarPessoa(db::TDataSet& APessoa) {
 }
 
 void ExigirCadastroPessoas(vexlo::TVexloForm& AForm) {
-  const TContaAtual& conta = ContaAtual();
-  if (conta.Pode(TPermissao::Solicitacoes)) return;
-  ExigirPermissao(AForm, TPermissao::Cadastros);
+  ExigirPermissao(AForm, ContaAtual().Pode(TPermissao::Solicitacoes) ? TPermissao::Solicitacoes
+                                                                     : TPermissao::Cadastros);
+}
+
+TPermissao TfCadPessoas::Permissao() const {
+  return ContaAtual().Pode(TPermissao::Solicitacoes) ? TPermissao::Solicitacoes
+                                                     : TPermissao::Cadastros;
 }
 
 const core::TClassInfo& TfCadPessoas::StaticClass() {

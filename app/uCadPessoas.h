@@ -62,6 +62,9 @@ class TfCadPessoas : public TfCadLista {
   void btnExcluirClick(core::TComponent* Sender);
 
   void ExportVexlo() override;
+  // Persons are registered by whoever registers requests, or keeps the
+  // registrations.
+  TPermissao Permissao() const override;
 };
 
 }  // namespace app

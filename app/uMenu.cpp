@@ -395,7 +395,8 @@ void TfMenu::AplicarPermissoes() {
        conta.Pode(TPermissao::Cadastros)},
       {{SpeedButton4}, conta.Pode(TPermissao::Solicitacoes)},
       {{SpeedButton1, SpeedButton3}, conta.Pode(TPermissao::Contas)},
-      {{SpeedButton12}, conta.Logada()}};
+      {{SpeedButton12}, conta.Logada()},
+      {{btnUser}, conta.Pode(TPermissao::Solicitacoes) || conta.Pode(TPermissao::Cadastros)}};
   for (const auto& [controles, habilitado] : botoes)
     for (ui::TControl* c : controles) c->SetEnabled(habilitado);
   const std::pair<std::vector<ui::TMenuItem*>, bool> itens[] = {
@@ -451,6 +452,7 @@ void TfMenu::SpeedButton12Click(core::TComponent*) {
 }
 
 void TfMenu::btnUserClick(core::TComponent*) {
+  ExigirCadastroPessoas(*this);
   FTDI->MostrarFormulario<TfCadPessoas>(false);
 }
 
