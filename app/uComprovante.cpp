@@ -13,7 +13,7 @@ TDadosComprovante LerComprovante(db::TConnection& ACon, int64_t AIdSolicitacao) 
   q.SetConnection(&ACon);
   q.SQL().SetText(
       "SELECT PRE.NOME_PREFEITURA, PRE.LOGO_PREFEITURA, SOL.PROTOCOLO, SOL.DATA_SOLICITACAO,"
-      " TPS.NOME_TIPO, SOL.SOLICITACAO"
+      " TPS.NOME_TIPO, SOL.SOLICITACAO, SOL.PRAZO_RESPOSTA"
       " FROM SOLICITACAO SOL"
       " LEFT JOIN PREFEITURA PRE ON PRE.ID_PREFEITURA = SOL.ID_PREFEITURA"
       " LEFT JOIN TIPO_SOLICITACAO TPS ON TPS.ID_TIPO = SOL.ID_TIPO"
@@ -31,7 +31,8 @@ TDadosComprovante LerComprovante(db::TConnection& ACon, int64_t AIdSolicitacao) 
   d.Data = q.Fields(3).AsDateTime();
   d.Tipo = q.Fields(4).AsString();
   d.Resumo = q.Fields(5).AsString();
-  d.Prazo = d.Data + kDiasPrazoResposta;
+  // The due date the database keeps (later once extended).
+  d.Prazo = q.Fields(6).IsNull() ? d.Data + kDiasPrazoResposta : q.Fields(6).AsDateTime();
   return d;
 }
 

@@ -196,6 +196,17 @@ TEST_F(ComprovanteTest, TheReceiptSaysWhatTheCitizenNeeds) {
   EXPECT_EQ(Saida("pdfimages -list '" + pdf.string() + "' | tail -n +3 | wc -l"), "0\n");
 }
 
+// An extended request's receipt gives the due date the database keeps:
+// the demo's request 29, registered 2 November, extended once by 30 days.
+TEST_F(ComprovanteTest, AnExtendedRequestsReceiptGivesItsNewDueDate) {
+  db::TConnection con;
+  app.Database.Configure(con);
+  con.Open();
+  const TDadosComprovante d = LerComprovante(con, 29);
+  EXPECT_EQ(db::DateToStr(d.Prazo), "01/01/2027");
+  EXPECT_EQ(db::DateToStr(LerComprovante(con, 1).Prazo), "07/07/2026");
+}
+
 TEST_F(ComprovanteTest, TheCityHallsLogoInEitherFormat) {
   for (const char* logo : {"buraco.png", "buraco.jpg"}) {
     SCOPED_TRACE(logo);
