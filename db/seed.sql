@@ -102,11 +102,12 @@ ALTER SEQUENCE GEN_SOLICITACAO_FOTO RESTART WITH 1;
 /* ---- The ombudsman's work: situations that conclude, full texts and
    answers, an extended deadline, a confidential and an anonymous request,
    and the history of several. The history rows below are the demo's own
-   past: the trigger that writes history is off while the requests are
-   brought to their present state. */
+   past: the triggers that write history and who changed a request are
+   off while the requests are brought to their present state. */
 UPDATE SITUACAO SET CONCLUIDA = 1 WHERE ID_SITUACAO IN (3, 4);
 COMMIT;
 ALTER TRIGGER TRG_SOLICITACAO_TRAMITACAO INACTIVE;
+ALTER TRIGGER TRG_SOLICITACAO_AUTORIA_AU INACTIVE;
 COMMIT;
 UPDATE SOLICITACAO SET DETALHAMENTO = 'O buraco tem cerca de um metro de diâmetro e já causou a queda de um motociclista. Fica em frente ao número 120, perto da padaria.'
   WHERE ID_SOLICITACAO = 1;
@@ -121,6 +122,7 @@ UPDATE SOLICITACAO SET DETALHAMENTO = 'Faltam losartana e metformina na farmáci
 UPDATE SOLICITACAO SET IDENTIFICACAO = 'Anônima' WHERE ID_SOLICITACAO = 31;
 COMMIT;
 ALTER TRIGGER TRG_SOLICITACAO_TRAMITACAO ACTIVE;
+ALTER TRIGGER TRG_SOLICITACAO_AUTORIA_AU ACTIVE;
 COMMIT;
 
 INSERT INTO TRAMITACAO (ID_SOLICITACAO, DATA_HORA, ID_CONTA, EVENTO, DE, PARA, NOTA)

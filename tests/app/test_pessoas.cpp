@@ -207,7 +207,7 @@ TEST_F(PessoasTest, APersonNamedByRequestsIsDeactivatedNeverDeleted) {
     app.Database.Exec("DELETE FROM USUARIO WHERE ID_USUARIO = 1");
     ADD_FAILURE() << "deleted";
   } catch (const db::EDatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find("335544517"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("não pode ser excluída"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Stored("COUNT(*)", "ID_USUARIO = 1"), "1");
   AppFixture::Headless().Reset();
@@ -293,19 +293,27 @@ TEST_F(PessoasTest, WithoutThePermissionNothingIsRegistered) {
   visitante.Id = 1;
   visitante.Login = "ketil";
   DM->SetConta(visitante);
+  const std::vector<std::string> recusa{"Seu perfil não permite esta operação."};
+  // The person's button opens nothing.
+  ui::ClickOn(*app.Menu, "btnUser");
+  EXPECT_EQ(AppFixture::Active<TfCadPessoas>(), nullptr);
+  EXPECT_EQ(AppFixture::Messages(), recusa);
+  // Those who keep the registrations may.
+  visitante.PodeCadastros = true;
+  DM->SetConta(visitante);
   ui::ClickOn(*app.Menu, "btnUser");
   auto* f = AppFixture::Active<TfCadPessoas>();
   ASSERT_NE(f, nullptr);
   ui::ClickOn(*f, "btnNovo");
-  EXPECT_EQ(AppFixture::Messages(),
-            std::vector<std::string>{"Seu perfil não permite esta operação."});
-  EXPECT_NE(DM->qryPessoa->State(), TDataSetState::dsInsert);
-  // Those who keep the registrations may.
-  visitante.PodeCadastros = true;
-  DM->SetConta(visitante);
-  ui::ClickOn(*f, "btnNovo");
   EXPECT_EQ(DM->qryPessoa->State(), TDataSetState::dsInsert);
   ui::ClickOn(*f, "btnCancelar");
+  // The permission lost while the form is open: its "Novo" refuses too.
+  visitante.PodeCadastros = false;
+  DM->SetConta(visitante);
+  ui::ClickOn(*f, "btnNovo");
+  ASSERT_FALSE(AppFixture::Messages().empty());
+  EXPECT_EQ(AppFixture::Messages().back(), recusa[0]);
+  EXPECT_NE(DM->qryPessoa->State(), TDataSetState::dsInsert);
 }
 
 }  // namespace

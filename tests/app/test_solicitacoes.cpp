@@ -166,7 +166,7 @@ TEST_F(RequestListTest, WindowSituationListAndGridColumns) {
   ASSERT_GT(l->dbgTarefas->RowCount(), 0);
   EXPECT_EQ(l->dbgTarefas->CellText(0, 0), "00000001");
   // The protocol the database gave, year and number.
-  EXPECT_EQ(l->dbgTarefas->CellText(0, 7), "2026/000001");
+  EXPECT_EQ(l->dbgTarefas->CellText(0, 9), "2026/000001");
 }
 
 TEST_F(RequestListTest, TodosListsEveryRequestOldestFirst) {
