@@ -133,6 +133,7 @@ TfSolicitacao::TfSolicitacao(core::TComponent* AOwner) : vexlo::TVexloForm(AOwne
   edtAlertaPrazo =
       MakeDBEdit(this, gpbAtendimento, "edtAlertaPrazo", src, "ALERTA_PRAZO", 280, 38, 84);
   MakeKeyReadOnly(edtAlertaPrazo);
+  lblAlertaPrazo = MakeLabel(this, gpbAtendimento, "lblAlertaPrazo", "Alerta", 280, 20);
   lblJustificativa =
       MakeLabel(this, gpbAtendimento, "lblJustificativa", "Justificativa da prorrogação", 12, 68);
   memJustificativa = Make<ui::TDBMemo>(this, gpbAtendimento, "memJustificativa", 12, 86, 352, 46);
@@ -602,7 +603,7 @@ void TfSolicitacao::ExportVexlo() {
       {nullptr, edtUsuarioSigiloso, "col-12"},
       {lblIdentificacao, cbbIdentificacao, "col-12 col-sm-4"},
       {lblPrazo, edtPrazo, "col-6 col-sm-4"},
-      {nullptr, edtAlertaPrazo, "col-6 col-sm-4 align-self-end"},
+      {lblAlertaPrazo, edtAlertaPrazo, "col-6 col-sm-4"},
       {lblJustificativa, memJustificativa, "col-12 col-sm-9"},
       {nullptr, btnProrrogar, "col-12 col-sm-3 align-self-end"},
       {lblDetalhamento, memDetalhamento, "col-12"},
@@ -610,6 +611,7 @@ void TfSolicitacao::ExportVexlo() {
       {lblNota, edtNota, "col-12"}};
   for (const auto& [rotulo, campo, colunas] : campos) {
     auto par = atendimento->Items().Add().HTMLDIV(colunas, "", "", "");
+    Rotular(rotulo, campo);
     if (rotulo) par->Items().Add().VCLObj(rotulo, "form-label mb-1 d-block");
     par->Items().Add().VCLObj(campo, campo == btnProrrogar ? "btn-outline-warning w-100" : "");
   }

@@ -10,8 +10,8 @@
 
 #include "app/uFormBuilder.h"
 #include "app/uSessionGlobal.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
 #include "vexlo/Vexlo.Forms.h"
 
 namespace app {
@@ -73,6 +73,7 @@ class TfSolicitacao : public vexlo::TVexloForm {
   ui::TLabel* lblPrazo;
   ui::TDBEdit* edtPrazo;
   ui::TDBEdit* edtAlertaPrazo;
+  ui::TLabel* lblAlertaPrazo;
   ui::TLabel* lblJustificativa;
   ui::TDBMemo* memJustificativa;
   ui::TButton* btnProrrogar;

@@ -20,10 +20,15 @@ async function popupGridColumn(page, name) {
   }, name);
 }
 
+/** The list's "Controle" column as plain numbers ("00000025" is "25"). */
+async function controles(page) {
+  return (await gridColumn(page, "ID_SOLICITACAO")).map((v) => String(Number(v)));
+}
+
 /** The list's row of request AId ("25"). */
 function row(page, id) {
   return page.locator(".tab-pane.active.show tr.jqgrow").filter({
-    has: page.locator(`td[aria-describedby$="_ID_SOLICITACAO"]`, { hasText: new RegExp(`^${id}$`) }),
+    has: page.locator(`td[aria-describedby$="_ID_SOLICITACAO"]`, { hasText: new RegExp(`^0*${id}$`) }),
   });
 }
 
@@ -81,7 +86,7 @@ test("the ombudsman's work in the browser", async (t) => {
     assert.ok(vencidas.length > 0);
     await inTab(page, "CBBSITUACAO").selectOption({ label: "Vencidas" });
     await waitFor(
-      async () => JSON.stringify(await gridColumn(page, "ID_SOLICITACAO")) === JSON.stringify(vencidas),
+      async () => JSON.stringify(await controles(page)) === JSON.stringify(vencidas),
       "the overdue requests",
     );
     const marks = await page.$$eval(
@@ -90,7 +95,7 @@ test("the ombudsman's work in the browser", async (t) => {
     );
     assert.deepEqual(marks, vencidas.map(() => "Vencida true"));
     await inTab(page, "CBBSITUACAO").selectOption({ label: "Todos" });
-    await waitFor(async () => (await gridColumn(page, "ID_SOLICITACAO")).includes(id), "all again");
+    await waitFor(async () => (await controles(page)).includes(id), "all again");
 
     // Extended with a justification; forwarded to another unit with a note.
     await alterar(page, id);
@@ -146,12 +151,12 @@ test("the ombudsman's work in the browser", async (t) => {
     assert.ok(julho.length > 0);
     // From the first of July: the list starts there at once.
     await inTab(page, "DTPDTINICIAL").fill("2026-07-01");
-    await waitFor(async () => (await gridColumn(page, "ID_SOLICITACAO"))[0] === julho[0], "from July");
+    await waitFor(async () => (await controles(page))[0] === julho[0], "from July");
     await settled(page);
     await inTab(page, "DTPDTFINAL").fill("2026-07-31");
     let shown = null;
     await waitFor(async () => {
-      shown = await gridColumn(page, "ID_SOLICITACAO");
+      shown = await controles(page);
       return JSON.stringify(shown) === JSON.stringify(julho);
     }, "July's requests").catch((e) => {
       throw new Error(`${e.message}: ${JSON.stringify(shown)} ${JSON.stringify(julho)}`);
@@ -180,7 +185,7 @@ test("the ombudsman's work in the browser", async (t) => {
     assert.equal((await nome.textContent()).trim(), "(sigiloso)");
     // Searched by its full text, still hidden.
     await inTab(page, "EDTPESQUISA").fill("Rua Aurora");
-    await waitFor(async () => (await gridColumn(page, "ID_SOLICITACAO")).includes("25"), "found");
+    await waitFor(async () => (await controles(page)).includes("25"), "found");
     assert.equal((await nome.textContent()).trim(), "(sigiloso)");
     await alterar(page, "25");
     assert.equal(await inPopup(page, "EDTUSUARIOSIGILOSO").inputValue(), "(sigiloso)");
